@@ -1,0 +1,135 @@
+# shellcheck shell=bash
+# Helpers for tests that run inside rig/with-rig. Source this file:
+#   source "$(dirname "$0")/../rig/lib.sh"
+# Every function reports a failure on stderr and returns non-zero; none exits,
+# so the test decides what a failure means.
+
+# rig_wait_for SECONDS COMMAND [ARGS...]
+#   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS.
+rig_wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        if ((SECONDS >= deadline)); then
+            echo "rig: timed out after ${seconds}s waiting for: $*" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# rig_streams KIND WHO
+#   Prints one line per stream of KIND (sink-inputs or source-outputs) that
+#   belongs to WHO, a process id or an application name (Wine names a
+#   program's streams after its file name, e.g. ostrelle.exe):
+#     <stream index> <device name> <corked yes|no> <device state>
+#   The device is the sink (for sink-inputs) or source (for source-outputs).
+rig_streams() {
+    local kind=$1 who=$2 devices
+    case $kind in
+    sink-inputs) devices=sinks ;;
+    source-outputs) devices=sources ;;
+    *) echo "rig_streams: KIND is sink-inputs or source-outputs, not '$kind'" >&2; return 2 ;;
+    esac
+    # The short device list maps index -> name and state.
+    { pactl list short "$devices"; echo "--"; pactl list "$kind"; } | awk -v who="$who" '
+        !listed && $0 == "--" { listed = 1; next }
+        !listed { name[$1] = $2; state[$1] = $NF; next }
+        function flush() {
+            if (idx != "" && (pid == who || app == who))
+                print idx, name[dev], corked, state[dev]
+            idx = ""; pid = ""; app = ""
+        }
+        /^(Sink Input|Source Output) #/ { flush(); idx = substr($3, 2); next }
+        /^\t(Sink|Source): / { dev = $2; next }
+        /^\tCorked: / { corked = $2; next }
+        /application\.process\.id = / { pid = $3; gsub(/"/, "", pid); next }
+        /application\.name = / { app = $0; sub(/^[^"]*"/, "", app); sub(/"$/, "", app); next }
+        END { flush() }'
+}
+
+# rig_streams_running KIND WHO [COUNT]
+#   Succeeds when WHO has at least COUNT (default 1) streams of KIND and every
+#   one of them is uncorked on a device that is RUNNING.
+rig_streams_running() {
+    local kind=$1 who=$2 count=${3:-1} lines
+    lines=$(rig_streams "$kind" "$who") || return 1
+    [[ -n $lines ]] || return 1
+    (($(wc -l <<<"$lines") >= count)) || return 1
+    ! grep -qv ' no RUNNING$' <<<"$lines"
+}
+
+# rig_wait_streams WHO [SECONDS]
+#   Waits until WHO plays (a running sink-input) and records (a running
+#   source-output). An idle null sink works in 2-second blocks, so a signal
+#   sent before the program's streams run may arrive seconds late or be lost.
+rig_wait_streams() {
+    local who=$1 seconds=${2:-20}
+    rig_wait_for "$seconds" rig_streams_running sink-inputs "$who" &&
+        rig_wait_for "$seconds" rig_streams_running source-outputs "$who"
+}
+
+# rig_play SINK WAV
+#   Plays WAV into SINK (e.g. Mic_In, whose monitor the programs record) and
+#   returns when it has been played. Run it with & to play in the background;
+#   its streams are then found by the name "paplay".
+rig_play() {
+    paplay --device="$1" "$2"
+}
+
+# rig_record_start SINK WAV RATE CHANNELS
+#   Starts recording the monitor of SINK (what is played into it) to WAV as
+#   16-bit PCM at RATE and CHANNELS, and prints the recorder's pid for
+#   rig_record_stop. Recording low-latency keeps the timing of what is
+#   recorded close to when the server produced it.
+rig_record_start() {
+    local sink=$1 wav=$2 rate=$3 channels=$4
+    parecord --device="$sink.monitor" --file-format=wav --format=s16le --rate="$rate" \
+        --channels="$channels" --latency-msec=10 "$wav" </dev/null &
+    echo $!
+}
+
+# rig_record_stop PID
+#   Stops a recorder started by rig_record_start; its WAV is complete when
+#   this returns.
+rig_record_stop() {
+    kill -INT "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# rig_window NAME
+#   Prints the X window id of the first visible window whose title is NAME.
+rig_window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
+}
+
+# rig_geometry WINDOW
+#   Prints "X Y WIDTH HEIGHT" of WINDOW (an id) in root coordinates.
+rig_geometry() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1")" || return 1
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# rig_tray_click [ICON] [BUTTON]
+#   Clicks tray icon number ICON (0 = first, default) with BUTTON (1 left,
+#   default; 3 right) in Wine's own "Wine System Tray" window, which Wine shows
+#   when no tray host runs. The window appears with the first icon; wait for
+#   it with rig_wait_for 20 rig_window "Wine System Tray".
+rig_tray_click() {
+    local icon=${1:-0} button=${2:-1} window x y h
+    window=$(rig_window "Wine System Tray") || {
+        echo "rig_tray_click: no Wine System Tray window" >&2
+        return 1
+    }
+    read -r x y _ h < <(rig_geometry "$window") || return 1
+    # The tray lays icons out left to right in squares as high as the window.
+    xdotool mousemove --sync $((x + icon * h + h / 2)) $((y + h / 2)) click "$button"
+}
+
+# rig_screenshot PNG
+#   Saves the whole screen of the rig's display.
+rig_screenshot() {
+    import -window root "$1"
+}
