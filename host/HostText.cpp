@@ -54,3 +54,29 @@ int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideChars, LPSTR text, in
         return n;
     return textBytes < n ? 0 : n;
 }
+
+namespace {
+
+WCHAR UpperCaseLatin1(WCHAR c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<WCHAR>(c - 0x20);
+    if (c == 0xFF) // ÿ: its capital lies outside Latin-1
+        return 0x0178;
+    return c;
+}
+
+} // namespace
+
+int LCMapStringW(LCID, DWORD flags, LPCWSTR source, int sourceChars, LPWSTR destination,
+                 int destinationChars) {
+    if (source == nullptr || flags != LCMAP_UPPERCASE)
+        return 0;
+    const int n = LengthOf(source, sourceChars);
+    if (destinationChars == 0)
+        return n;
+    if (destinationChars < n || destination == nullptr)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        destination[i] = UpperCaseLatin1(source[i]);
+    return n;
+}

@@ -183,8 +183,18 @@ DWORD GetFileAttributesA(LPCSTR fileName);
 // the code unit of the same value and back, and nothing else converts.
 
 constexpr UINT CP_ACP = 0;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
                         int wideChars);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars, LPSTR text,
                         int textBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
+
+// Letter case by ISO 8859-1's rules, whatever the locale: the Latin-1 letters
+// map to their single upper-case letter, and ß, which has none, stays.
+using LCID = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr DWORD LCMAP_UPPERCASE = 0x00000200;
+
+int LCMapStringW(LCID locale, DWORD flags, LPCWSTR source, int sourceChars, LPWSTR destination,
+                 int destinationChars);
