@@ -1,0 +1,87 @@
+// Controls of the simulated sound system that serves the wave interface on the
+// host. Tests name the devices, inject failures, choose how the driver runs,
+// feed what the recording device hears and read back what playback was given.
+//
+// Each open device has one driver thread that calls the device's callback one
+// message at a time, as a wave driver does. In Manual mode nothing completes
+// until a test says so (CompleteCapture, CompletePlayback); in RealTime mode a
+// recording buffer completes every buffer's duration and a written playback
+// buffer after its duration; in Flat mode both complete as fast as possible.
+#pragma once
+
+#include "HostWinApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Direction { In, Out };
+enum class Pace { Manual, RealTime, Flat };
+
+// The calls a test can make fail.
+enum class Call { Open, Prepare, AddBuffer, Write, Count_ };
+
+// What one waveOutWrite handed to the device, copied at the time of the call.
+struct Written {
+    std::vector<std::uint8_t> bytes; // lpData[0 .. dwBufferLength)
+    DWORD bufferLength;
+    DWORD_PTR user;
+    const WAVEHDR* header;
+};
+
+// Closes every open device (joining its driver), removes all devices, clears
+// faults, records and counters, and sets the Manual pace.
+void Reset();
+
+// Adds a device; the first device of a direction is its default (WAVE_MAPPER).
+// A device whose capabilities are unreadable answers waveXxxGetDevCapsW with an error.
+UINT AddDevice(Direction direction, const std::u16string& name, bool capsReadable = true);
+void SetDefaultDevice(Direction direction, UINT id);
+
+// Calls of the given kind numbered first+1 .. first+count (counted from Reset,
+// per kind and direction) fail with the code; count < 0 fails every later one.
+void FailCalls(Direction direction, Call call, int first, int count,
+               MMRESULT code = MMSYSERR_ERROR);
+int CallCount(Direction direction, Call call);
+
+void SetPace(Pace pace);
+
+// Bytes the recording device hears next, consumed as buffers complete; when
+// they run out, the device records silence (zeros).
+void Feed(const void* bytes, std::size_t size);
+// Replaces the fed bytes by a generator called on the driver thread for each
+// completing buffer; it fills the buffer and returns dwBytesRecorded.
+void SetCaptureSource(std::function<DWORD(std::uint8_t* buffer, DWORD length)> source);
+// Bytes the reset reports as recorded in the oldest queued buffer.
+void SetResetFill(DWORD bytes);
+
+// Manual pace: complete the oldest `count` queued recording buffers (only while
+// started), reporting `bytesRecorded` each (default: the whole buffer), and wait
+// until the driver has delivered them. Returns how many completed.
+int CompleteCapture(int count, DWORD bytesRecorded = 0xFFFFFFFF);
+// Manual pace: report the oldest `count` written playback buffers done, and wait.
+int CompletePlayback(int count);
+
+// Waits until the device's driver thread has nothing to deliver and is not
+// inside the callback. Returns false if it did not settle within the time.
+bool WaitIdle(Direction direction, int milliseconds = 5000);
+
+bool IsOpen(Direction direction);
+UINT OpenedDevice(Direction direction);
+WAVEFORMATEX OpenedFormat(Direction direction);
+int OpenCount(Direction direction);
+bool CaptureStarted();
+int QueuedBuffers(Direction direction);
+
+// Every write, in order. Keeping copies can be turned off for long runs; the
+// observer (called on the writing thread) still sees each write.
+std::vector<Written> Writes();
+void KeepWrites(bool keep);
+void SetWriteObserver(std::function<void(const Written&)> observer);
+std::uint64_t WriteCount();
+
+} // namespace sim

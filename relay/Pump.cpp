@@ -1,0 +1,43 @@
+#include "Pump.h"
+
+#include "mWavInOut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+int MaxSample(const std::int16_t* samples, std::int32_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(samples);
+    std::int32_t left = std::max<std::int32_t>(count, 0);
+    // Four running maxima of eight lanes each, starting at 0 so negative
+    // samples never count.
+    __m128i m0 = _mm_setzero_si128(), m1 = m0, m2 = m0, m3 = m0;
+    for (; left >= 32; left -= 32, p += 64) {
+        m0 = _mm_max_epi16(m0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        m1 = _mm_max_epi16(m1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        m2 = _mm_max_epi16(m2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+        m3 = _mm_max_epi16(m3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+    }
+    for (; left >= 8; left -= 8, p += 16)
+        m0 = _mm_max_epi16(m0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    __m128i m = _mm_max_epi16(_mm_max_epi16(m0, m1), _mm_max_epi16(m2, m3));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+    int peak = static_cast<std::int16_t>(_mm_cvtsi128_si32(m));
+    for (; left > 0; --left, p += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, p, sizeof sample);
+        peak = std::max<int>(peak, sample);
+    }
+    return peak;
+}
+
+void RunPump() {
+    while (auto block = PopBlock()) {
+        const auto count = static_cast<std::int32_t>(block->Size() / 2);
+        // An odd last byte is not judged, but a block that passes is played whole.
+        if (MaxSample(reinterpret_cast<const std::int16_t*>(block->Data()), count) >= GateThreshold)
+            PlayBlock(block->Data(), static_cast<std::int32_t>(block->Size()));
+    }
+}

@@ -1,0 +1,75 @@
+// Capture through five buffers that circulate between the driver and the
+// capture callback. The callback copies each filled buffer into the queue and
+// hands it straight back to the driver, so recording never waits for the pump
+// and no other thread has to re-queue buffers. Once a stop has begun the
+// buffers the reset returns are not given back, so the device can be closed.
+#include "mWavInOut.h"
+
+#include <algorithm>
+
+HWAVEIN WaveInHandle{};
+WAVEHDR WaveInHeaders[WaveBufferCount];
+std::atomic<bool> CaptureStopping{false};
+alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
+
+bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits) {
+    const bool wasOpen = WaveIn.State == stOpen;
+    if (WaveIn.State != stClosed)
+        return wasOpen;
+    WaveIn.State = stAttempted;
+
+    if (FindDeviceId(name, TWaveDirection::In, channels, rate, bits) != MMSYSERR_NOERROR)
+        return false;
+
+    const DWORD length = WaveBufferBytes(channels, rate);
+    for (int i = 0; i < WaveBufferCount; ++i) {
+        WAVEHDR& header = WaveInHeaders[i];
+        header.lpData = reinterpret_cast<LPSTR>(WaveInBuffers[i]);
+        header.dwBufferLength = length;
+        header.dwFlags = 0;
+        if (waveInPrepareHeader(WaveInHandle, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+            waveInAddBuffer(WaveInHandle, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return false;
+    }
+    WaveIn.State = stOpen;
+    return true;
+}
+
+void StartWaveIn() {
+    if (WaveIn.State != stOpen)
+        return;
+    CaptureStopping = false;
+    waveInStart(WaveInHandle);
+}
+
+void StopWaveIn() {
+    if (WaveIn.State != stOpen)
+        return;
+    CaptureStopping = true; // before the reset, so the buffers it returns stay out
+    waveInReset(WaveInHandle);
+    waveInStop(WaveInHandle);
+}
+
+void CloseWaveIn() {
+    if (WaveIn.State != stOpen)
+        return;
+    for (WAVEHDR& header : WaveInHeaders)
+        waveInUnprepareHeader(WaveInHandle, &header, sizeof(WAVEHDR));
+    waveInClose(WaveInHandle);
+    ClearBlocks();
+    WaveIn.State = stClosed;
+}
+
+void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR parameter1,
+                             DWORD_PTR) {
+    if (message != WIM_DATA || parameter1 == 0)
+        return;
+    auto& header = *reinterpret_cast<WAVEHDR*>(parameter1);
+    // A driver that reports more than the buffer holds is believed only up to
+    // the buffer's end.
+    const DWORD recorded = std::min(header.dwBytesRecorded, header.dwBufferLength);
+    PushBlock(header.lpData, static_cast<std::int32_t>(recorded));
+    header.dwBytesRecorded = 0;
+    if (!CaptureStopping)
+        waveInAddBuffer(device, &header, sizeof(WAVEHDR));
+}

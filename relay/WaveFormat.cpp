@@ -1,0 +1,78 @@
+// Format description, buffer length and device lookup, shared by both
+// directions.
+#include "mWavInOut.h"
+
+#include <algorithm>
+
+void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits) {
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = channels;
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = bits;
+    format.nBlockAlign = static_cast<WORD>(static_cast<WORD>(channels * bits) >> 3);
+    format.nAvgBytesPerSec = (static_cast<DWORD>(channels) * rate * bits) >> 3;
+    format.cbSize = 0;
+}
+
+// Every buffer holds 640/88200 of a second whatever the format, so all four
+// formats move sound in steps of about 7.26 ms.
+DWORD WaveBufferBytes(WORD channels, DWORD rate) {
+    return static_cast<DWORD>(channels * WaveBufferCapacity * rate) / 88200u;
+}
+
+namespace {
+
+template <typename Caps> WideString ProductName(const Caps& caps) {
+    const WCHAR* name = caps.szPname;
+    return WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}));
+}
+
+bool NameOfInput(UINT id, WideString& name) {
+    WAVEINCAPSW caps{};
+    if (waveInGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+        return false;
+    name = ProductName(caps);
+    return true;
+}
+
+bool NameOfOutput(UINT id, WideString& name) {
+    WAVEOUTCAPSW caps{};
+    if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+        return false;
+    name = ProductName(caps);
+    return true;
+}
+
+MMRESULT OpenId(TWaveDirection direction, UINT id, const WAVEFORMATEX& format) {
+    if (direction == TWaveDirection::In)
+        return waveInOpen(&WaveInHandle, id, &format, reinterpret_cast<DWORD_PTR>(&WaveInCallback),
+                          0, CALLBACK_FUNCTION);
+    return waveOutOpen(&WaveOutHandle, id, &format, reinterpret_cast<DWORD_PTR>(&WaveOutCallback),
+                       0, CALLBACK_FUNCTION);
+}
+
+} // namespace
+
+MMRESULT FindDeviceId(const WideString& name, TWaveDirection direction, WORD channels, DWORD rate,
+                      WORD bits) {
+    const bool in = direction == TWaveDirection::In;
+    const int count = static_cast<int>(in ? waveInGetNumDevs() : waveOutGetNumDevs());
+    if (count <= 0)
+        return MMSYSERR_BADDEVICEID;
+
+    WAVEFORMATEX format;
+    FillWaveFormat(format, channels, rate, bits);
+    if (name.empty())
+        return OpenId(direction, WAVE_MAPPER, format);
+
+    // The first device of that exact name is the one: a later namesake is not
+    // tried even when opening the first fails.
+    for (UINT id = 0; id < static_cast<UINT>(count); ++id) {
+        WideString product;
+        if (!(in ? NameOfInput(id, product) : NameOfOutput(id, product)))
+            continue;
+        if (product == name)
+            return OpenId(direction, id, format);
+    }
+    return MMSYSERR_BADDEVICEID;
+}

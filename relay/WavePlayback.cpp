@@ -1,0 +1,75 @@
+// Playback through five slots. A slot's dwUser is its only marker: SlotFree
+// while free, its own number while at the device. The pump claims slots (one
+// thread), the driver's completion frees them, so the marker needs no lock,
+// only atomic access.
+#include "mWavInOut.h"
+
+#include "BlockCopy.h"
+
+#include <atomic>
+
+TDeviceState WaveOutState{stClosed};
+HWAVEOUT WaveOutHandle{};
+WAVEHDR WaveOutHeaders[WaveBufferCount];
+alignas(16) static unsigned char WaveOutBuffers[WaveBufferCount][WaveBufferCapacity];
+
+namespace {
+
+std::atomic_ref<DWORD_PTR> Marker(WAVEHDR& slot) {
+    return std::atomic_ref<DWORD_PTR>(slot.dwUser);
+}
+
+} // namespace
+
+bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits) {
+    const bool wasOpen = WaveOutState == stOpen;
+    if (WaveOutState != stClosed)
+        return wasOpen;
+    WaveOutState = stAttempted;
+
+    if (FindDeviceId(name, TWaveDirection::Out, channels, rate, bits) != MMSYSERR_NOERROR)
+        return false;
+
+    // A slot whose preparation fails is refused on its first write and stays
+    // claimed: it drops out, the others carry on.
+    const DWORD length = WaveBufferBytes(channels, rate);
+    for (int i = 0; i < WaveBufferCount; ++i) {
+        WAVEHDR& slot = WaveOutHeaders[i];
+        slot.lpData = reinterpret_cast<LPSTR>(WaveOutBuffers[i]);
+        slot.dwBufferLength = length;
+        Marker(slot).store(SlotFree);
+        slot.dwFlags = 0;
+        waveOutPrepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR));
+    }
+    WaveOutState = stOpen;
+    return true;
+}
+
+void PlayBlock(const void* data, std::int32_t size) {
+    if (WaveOutState != stOpen)
+        return;
+    // Nothing larger than a slot is ever played, whoever asks.
+    if (size < 0 || static_cast<DWORD>(size) > WaveBufferCapacity)
+        return;
+    for (int i = 0; i < WaveBufferCount; ++i) {
+        WAVEHDR& slot = WaveOutHeaders[i];
+        if (Marker(slot).load() != SlotFree)
+            continue;
+        Marker(slot).store(static_cast<DWORD_PTR>(i));
+        BlockCopy(slot.lpData, data, size);
+        ClearMmxState();
+        slot.dwBufferLength = static_cast<DWORD>(size);
+        waveOutWrite(WaveOutHandle, &slot, sizeof(WAVEHDR));
+        return;
+    }
+}
+
+void CALLBACK WaveOutCallback(HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {
+    if (message != WOM_DONE || parameter1 == 0)
+        return;
+    auto& played = *reinterpret_cast<WAVEHDR*>(parameter1);
+    const DWORD_PTR n = std::atomic_ref<DWORD_PTR>(played.dwUser).load();
+    // A number that names no slot frees nothing.
+    if (n < static_cast<DWORD_PTR>(WaveBufferCount))
+        Marker(WaveOutHeaders[n]).store(SlotFree);
+}

@@ -1,0 +1,108 @@
+// The audio relay's devices and queue: the format description, device lookup
+// by product name, the five playback slots, the captured-block queue and the
+// five circulating capture buffers.
+//
+// Threads: open, start, stop and close run on the user-interface thread; the
+// capture callback appends to the queue on a wave-driver thread; the pump
+// takes from the queue and plays on the timer's worker thread; the playback
+// callback frees slots on a wave-driver thread. Every word shared between
+// them without the queue's lock is atomic.
+#pragma once
+
+#include "WinApi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using WideString = std::basic_string<WCHAR>;
+
+inline constexpr int WaveBufferCount = 5;
+// The largest buffer any offered format needs: 1280 bytes is 7.26 ms of
+// 16-bit stereo at 44100 Hz.
+inline constexpr DWORD WaveBufferCapacity = 1280;
+// A slot's dwUser while it is free; while at the device it holds its number.
+inline constexpr DWORD_PTR SlotFree = static_cast<DWORD_PTR>(-1);
+// About 73 ms of sound may wait; beyond that new sound is dropped.
+inline constexpr int MaxQueuedBlocks = 10;
+// A block is played when its largest sample reaches this value.
+inline constexpr int GateThreshold = 984;
+
+// A device state word, one per direction.
+enum : std::int32_t { stClosed = 0, stAttempted = -1, stOpen = 1 };
+using TDeviceState = std::atomic<std::int32_t>;
+
+enum class TWaveDirection { In, Out };
+
+// ---- format and device lookup ----------------------------------------------
+
+void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits);
+DWORD WaveBufferBytes(WORD channels, DWORD rate);
+
+// Opens the device of the direction named `name` (empty: the system's default)
+// into WaveInHandle or WaveOutHandle. Answers MMSYSERR_NOERROR when open.
+MMRESULT FindDeviceId(const WideString& name, TWaveDirection direction, WORD channels, DWORD rate,
+                      WORD bits);
+
+// ---- playback ----------------------------------------------------------------
+
+extern TDeviceState WaveOutState;
+extern HWAVEOUT WaveOutHandle;
+extern WAVEHDR WaveOutHeaders[WaveBufferCount];
+
+bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits);
+void PlayBlock(const void* data, std::int32_t size);
+void CALLBACK WaveOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance,
+                              DWORD_PTR parameter1, DWORD_PTR parameter2);
+
+// ---- captured-block queue ----------------------------------------------------
+
+// A copy of the bytes of one recorded buffer.
+class TCapturedBlock {
+public:
+    TCapturedBlock(const void* data, std::size_t size);
+    ~TCapturedBlock();
+    TCapturedBlock(const TCapturedBlock&) = delete;
+    TCapturedBlock& operator=(const TCapturedBlock&) = delete;
+
+    const std::uint8_t* Data() const { return bytes_.data(); }
+    std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+
+    // Blocks in existence, for checking that every block is freed.
+    static std::int64_t Live();
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+struct TWaveInRec {
+    TDeviceState State{stClosed};
+    std::deque<std::unique_ptr<TCapturedBlock>> Blocks; // oldest first; changed under Lock
+    std::atomic<int> Count{0}; // Blocks' size, for the checks made without Lock
+    std::mutex Lock;
+};
+
+// Created at start-up and never destroyed: driver threads may still call in
+// while the process ends.
+extern TWaveInRec& WaveIn;
+
+void PushBlock(const void* data, std::int32_t size);
+std::unique_ptr<TCapturedBlock> PopBlock();
+void ClearBlocks();
+
+// ---- capture -----------------------------------------------------------------
+
+extern HWAVEIN WaveInHandle;
+extern WAVEHDR WaveInHeaders[WaveBufferCount];
+extern std::atomic<bool> CaptureStopping;
+
+bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits);
+void StartWaveIn();
+void StopWaveIn();
+void CloseWaveIn();
+void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
+                             DWORD_PTR parameter2);

@@ -1,0 +1,133 @@
+#include "AudioFormats.h"
+#include "RelayFixture.h"
+
+struct FormatRow {
+    int row;
+    DWORD bufferBytes;
+    WORD blockAlign;
+    DWORD avgBytesPerSec;
+};
+
+class FormatRowTest : public ::testing::TestWithParam<FormatRow> {};
+
+TEST_P(FormatRowTest, DescribesTheRowAndSizesItsBuffers) {
+    const FormatRow r = GetParam();
+    const TAudioFormat& f = AudioFormats[r.row];
+    WAVEFORMATEX w;
+    std::memset(&w, 0xCD, sizeof w);
+    FillWaveFormat(w, f.Channels, f.SamplesPerSec, f.BitsPerSample);
+    EXPECT_EQ(w.wFormatTag, 1);
+    EXPECT_EQ(w.nChannels, f.Channels);
+    EXPECT_EQ(w.nSamplesPerSec, f.SamplesPerSec);
+    EXPECT_EQ(w.wBitsPerSample, 16);
+    EXPECT_EQ(w.nBlockAlign, r.blockAlign);
+    EXPECT_EQ(w.nAvgBytesPerSec, r.avgBytesPerSec);
+    EXPECT_EQ(w.cbSize, 0);
+    EXPECT_EQ(WaveBufferBytes(f.Channels, f.SamplesPerSec), r.bufferBytes);
+    EXPECT_LE(r.bufferBytes, WaveBufferCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(FourRows, FormatRowTest,
+                         ::testing::Values(FormatRow{0, 320, 2, 44100}, FormatRow{1, 640, 4, 88200},
+                                           FormatRow{2, 640, 2, 88200},
+                                           FormatRow{3, 1280, 4, 176400}));
+
+TEST(WaveFormat, ListTextsAreTheOfferedFormats) {
+    EXPECT_STREQ(AudioFormats[0].Text, "1Chanel,22050Hz,16bits");
+    EXPECT_STREQ(AudioFormats[1].Text, "2Chanel,22050Hz,16bits");
+    EXPECT_STREQ(AudioFormats[2].Text, "1Chanel,44100Hz,16bits");
+    EXPECT_STREQ(AudioFormats[3].Text, "2Chanel,44100Hz,16bits");
+}
+
+TEST(WaveFormat, ArithmeticStaysInItsWidths) {
+    WAVEFORMATEX w;
+    // 4096 channels of 16 bits: the product wraps to 0 in 16 bits.
+    FillWaveFormat(w, 4096, 8000, 16);
+    EXPECT_EQ(w.nBlockAlign, 0);
+    // 2 × 1280 × 2,000,000 overflows 32 bits; only the low 32 bits are divided.
+    EXPECT_EQ(WaveBufferBytes(2, 2000000), static_cast<DWORD>(2u * 1280u * 2000000u) / 88200u);
+}
+
+// ---- device lookup ------------------------------------------------------------
+
+class DeviceLookupTest : public RelayTest {
+protected:
+    static MMRESULT OpenOut(const char16_t* name) {
+        return FindDeviceId(Wide(name), TWaveDirection::Out, 2, 44100, 16);
+    }
+};
+
+TEST_F(DeviceLookupTest, EmptyNameOpensTheDefaultDevice) {
+    sim::AddDevice(sim::Direction::Out, u"Speakers");
+    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
+    sim::SetDefaultDevice(sim::Direction::Out, 1);
+    ASSERT_EQ(OpenOut(u""), MMSYSERR_NOERROR);
+    EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), 1u);
+    const WAVEFORMATEX f = sim::OpenedFormat(sim::Direction::Out);
+    EXPECT_EQ(f.nChannels, 2);
+    EXPECT_EQ(f.nSamplesPerSec, 44100u);
+}
+
+TEST_F(DeviceLookupTest, NoDevicesFailsEvenForTheDefault) {
+    EXPECT_NE(OpenOut(u""), MMSYSERR_NOERROR);
+    EXPECT_NE(FindDeviceId(WideString(), TWaveDirection::In, 1, 22050, 16), MMSYSERR_NOERROR);
+    EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
+    EXPECT_EQ(sim::CallCount(sim::Direction::Out, sim::Call::Open), 0);
+}
+
+struct LookupCase {
+    const char16_t* requested;
+    bool found;
+    UINT device;
+};
+
+class DeviceNameTest : public DeviceLookupTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(DeviceNameTest, MatchesProductNamesExactly) {
+    sim::AddDevice(sim::Direction::Out, u"Speakers");
+    sim::AddDevice(sim::Direction::Out, u"Broken", false);
+    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
+    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
+    // 32 code units fill szPname with no terminating NUL.
+    sim::AddDevice(sim::Direction::Out, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    sim::AddDevice(sim::Direction::Out, u"Caf\u00e9 \u266b");
+    const LookupCase c = GetParam();
+    const MMRESULT result = OpenOut(c.requested);
+    if (c.found) {
+        ASSERT_EQ(result, MMSYSERR_NOERROR);
+        EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), c.device);
+    } else {
+        EXPECT_EQ(result, MMSYSERR_BADDEVICEID);
+        EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DeviceNameTest,
+    ::testing::Values(LookupCase{u"Speakers", true, 0},
+                      LookupCase{u"Cable_Out", true, 2}, // the lower of two namesakes
+                      LookupCase{u"cable_out", false, 0}, LookupCase{u"Cable_Out ", false, 0},
+                      LookupCase{u"Cable", false, 0},
+                      LookupCase{u"Broken", false, 0}, // capabilities unreadable: passed over
+                      LookupCase{u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", true, 4},
+                      LookupCase{u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", false, 0},
+                      LookupCase{u"Caf\u00e9 \u266b", true, 5}));
+
+TEST_F(DeviceLookupTest, AFailedOpenOfTheFirstNamesakeIsNotRetriedOnTheSecond) {
+    sim::AddDevice(sim::Direction::Out, u"Twin");
+    sim::AddDevice(sim::Direction::Out, u"Twin");
+    sim::FailCalls(sim::Direction::Out, sim::Call::Open, 0, 1, MMSYSERR_NOMEM);
+    EXPECT_EQ(OpenOut(u"Twin"), MMSYSERR_NOMEM);
+    EXPECT_EQ(sim::CallCount(sim::Direction::Out, sim::Call::Open), 1);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+}
+
+TEST_F(DeviceLookupTest, CaptureLooksUpRecordingDevices) {
+    sim::AddDevice(sim::Direction::In, u"Line In");
+    sim::AddDevice(sim::Direction::In, u"Microphone");
+    ASSERT_EQ(FindDeviceId(Wide(u"Microphone"), TWaveDirection::In, 1, 22050, 16),
+              MMSYSERR_NOERROR);
+    EXPECT_EQ(sim::OpenedDevice(sim::Direction::In), 1u);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+    waveInClose(WaveInHandle);
+}
