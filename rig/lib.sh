@@ -133,3 +133,32 @@ rig_tray_click() {
 rig_screenshot() {
     import -window root "$1"
 }
+
+# rig_probe_start WAV
+#   In a rig made with --probe, starts recording every sink at once to WAV
+#   (one stream, one sample clock) and prints the recorder's pid for
+#   rig_record_stop. Channels 2i and 2i+1 hold what was played into sink i;
+#   rig_probe_channel tells which channel a sink is on.
+rig_probe_start() {
+    local count map="" i
+    ((RIG_PROBE)) || { echo "rig_probe_start: the rig has no probe (--probe)" >&2; return 1; }
+    IFS=, read -r -a _rig_sinks <<<"$RIG_SINKS"
+    count=$((2 * ${#_rig_sinks[@]}))
+    for ((i = 0; i < count; ++i)); do map+=${map:+,}aux$i; done
+    parecord --device=Probe.monitor --file-format=wav --format=s16le --rate="$RIG_RATE" \
+        --channels="$count" --channel-map="$map" --latency-msec=10 "$1" </dev/null &
+    echo $!
+}
+
+# rig_probe_channel SINK
+#   Prints the probe recording's channel holding SINK's left channel (its right
+#   channel is the next one).
+rig_probe_channel() {
+    local i
+    IFS=, read -r -a _rig_sinks <<<"$RIG_SINKS"
+    for i in "${!_rig_sinks[@]}"; do
+        [[ ${_rig_sinks[i]} == "$1" ]] && { echo $((2 * i)); return 0; }
+    done
+    echo "rig_probe_channel: no sink $1 in $RIG_SINKS" >&2
+    return 1
+}

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Measures recordings of the end-to-end tests. Prints "name value" lines.
+
+  analyse.py stats FILE.wav [--start S] [--end S]
+      per channel N: chN.peak (largest positive sample), chN.trough (most
+      negative), chN.rms, chN.hz (dominant frequency), chN.nonzero (count of
+      samples that are not 0), chN.first_s / chN.last_s (first and last
+      non-zero sample, s; -1 if none), plus frames, rate, channels.
+  analyse.py bursts REC.wav[:N] --ref REF.wav[:N] [--threshold 0.25] [--max-delay 2]
+      finds the tone bursts of REF in REC: one "burst" line per REF burst
+      (index, onset s in REF, delay ms, length ms in REF and REC, status ok /
+      missing / cut), then counts: ref_bursts, rec_bursts, missing, cut,
+      extra (REC bursts that match no REF burst, e.g. doubled sound) and
+      delay_ms_min / delay_ms_median / delay_ms_max over the found bursts.
+  analyse.py delay REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
+      delay of REC behind REF by cross-correlation, in samples and ms.
+
+":N" picks channel N (default 0). REF and REC may be channels of one file,
+e.g. a probe recording of several devices from one sample clock.
+"""
+
+import argparse
+
+import numpy as np
+
+import wavfile
+
+
+def dominant_hz(x, rate):
+    if len(x) < 2 or not np.any(x):
+        return 0.0
+    spectrum = np.abs(np.fft.rfft((x - np.mean(x)) * np.hanning(len(x))))
+    return float(np.fft.rfftfreq(len(x), 1 / rate)[np.argmax(spectrum)])
+
+
+def stats(args):
+    samples, rate = wavfile.read(args.file)
+    first = round(args.start * rate)
+    last = len(samples) if args.end is None else round(args.end * rate)
+    samples = samples[first:last].astype(np.int64)
+    print("frames", len(samples))
+    print("rate", rate)
+    print("channels", samples.shape[1])
+    for c in range(samples.shape[1]):
+        x = samples[:, c]
+        nz = np.flatnonzero(x)
+        print(f"ch{c}.peak", int(x.max(initial=0)))
+        print(f"ch{c}.trough", int(x.min(initial=0)))
+        print(f"ch{c}.rms", f"{np.sqrt(np.mean(x.astype(float) ** 2)) if len(x) else 0.0:.2f}")
+        print(f"ch{c}.hz", f"{dominant_hz(x, rate):.1f}")
+        print(f"ch{c}.nonzero", len(nz))
+        print(f"ch{c}.first_s", f"{(first + nz[0]) / rate:.6f}" if len(nz) else -1)
+        print(f"ch{c}.last_s", f"{(first + nz[-1]) / rate:.6f}" if len(nz) else -1)
+
+
+def find_bursts(x, rate, threshold, min_gap_s=0.01):
+    """Returns [(start, end)] sample ranges where |x| reaches threshold, joined
+    across gaps shorter than min_gap_s (the zero crossings inside a tone)."""
+    loud = np.flatnonzero(np.abs(x) >= threshold)
+    if len(loud) == 0:
+        return []
+    breaks = np.flatnonzero(np.diff(loud) > min_gap_s * rate)
+    starts = np.concatenate([[loud[0]], loud[breaks + 1]])
+    ends = np.concatenate([loud[breaks], [loud[-1]]]) + 1
+    return list(zip(starts.tolist(), ends.tolist()))
+
+
+def load_pair(args):
+    rec, rec_rate = wavfile.read_channel(args.rec)
+    ref, ref_rate = wavfile.read_channel(args.ref)
+    return rec, rec_rate, ref, ref_rate
+
+
+def bursts(args):
+    rec, rec_rate, ref, ref_rate = load_pair(args)
+    level = args.threshold * max(int(np.abs(ref).max(initial=0)), 1)
+    ref_b = find_bursts(ref, ref_rate, level)
+    rec_b = find_bursts(rec, rec_rate, level)
+    used = set()
+    delays = []
+    missing = cut = 0
+    for i, (s, e) in enumerate(ref_b):
+        onset = s / ref_rate
+        # The first REC burst that starts after this onset, within the largest
+        # delay allowed, and before the next REF burst would be matched later.
+        match = None
+        for j, (rs, _) in enumerate(rec_b):
+            if j not in used and 0 <= rs / rec_rate - onset <= args.max_delay:
+                match = j
+                break
+        ref_ms = (e - s) / ref_rate * 1000
+        if match is None:
+            missing += 1
+            print("burst", i, f"{onset:.6f}", "-", f"{ref_ms:.2f}", "-", "missing")
+            continue
+        used.add(match)
+        rs, re_ = rec_b[match]
+        delay = (rs / rec_rate - onset) * 1000
+        rec_ms = (re_ - rs) / rec_rate * 1000
+        status = "ok"
+        if rec_ms < ref_ms - args.cut_ms:
+            status = "cut"
+            cut += 1
+        delays.append(delay)
+        print("burst", i, f"{onset:.6f}", f"{delay:.2f}", f"{ref_ms:.2f}", f"{rec_ms:.2f}", status)
+    print("ref_bursts", len(ref_b))
+    print("rec_bursts", len(rec_b))
+    print("missing", missing)
+    print("cut", cut)
+    print("extra", len(rec_b) - len(used))
+    if delays:
+        print("delay_ms_min", f"{min(delays):.2f}")
+        print("delay_ms_median", f"{float(np.median(delays)):.2f}")
+        print("delay_ms_max", f"{max(delays):.2f}")
+
+
+def delay(args):
+    rec, rec_rate, ref, ref_rate = load_pair(args)
+    rec, ref = rec.astype(float), ref.astype(float)
+    if rec_rate != ref_rate:
+        raise SystemExit("delay: REF and REC need the same rate")
+    n = len(rec) + len(ref)
+    size = 1 << (n - 1).bit_length()
+    corr = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
+    limit = min(round(args.max_delay * rec_rate), size - 1)
+    lag = int(np.argmax(corr[:limit + 1]))
+    print("delay_samples", lag)
+    print("delay_ms", f"{lag / rec_rate * 1000:.3f}")
+    print("correlation", f"{corr[lag] / max(np.sqrt(np.dot(ref, ref) * np.dot(rec, rec)), 1.0):.3f}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    sub = p.add_subparsers(dest="command", required=True)
+    s = sub.add_parser("stats")
+    s.add_argument("file")
+    s.add_argument("--start", type=float, default=0.0)
+    s.add_argument("--end", type=float, default=None)
+    for name in ("bursts", "delay"):
+        b = sub.add_parser(name)
+        b.add_argument("rec")
+        b.add_argument("--ref", required=True)
+        b.add_argument("--max-delay", type=float, default=2.0)
+        if name == "bursts":
+            b.add_argument("--threshold", type=float, default=0.25)
+            b.add_argument("--cut-ms", type=float, default=2.0)
+    args = p.parse_args()
+    {"stats": stats, "bursts": bursts, "delay": delay}[args.command](args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Makes the test signals of the end-to-end tests as 16-bit PCM WAV files.
+
+  signals.py tone   OUT.wav [--freq 1000] [--amp 8000] ...
+  signals.py hiss   OUT.wav [--peak 800] [--cutoff 3000] [--seed 1] ...
+  signals.py bursts OUT.wav [--freq 1000] [--amp 8000] [--period 0.25] [--length 0.05] ...
+  signals.py silence OUT.wav ...
+Common: --rate 44100 --channels 1 --seconds 2 --lead 0 (silence before, s)
+        --tail 0 (silence after, s) --only-channel N (sound on channel N only).
+
+The largest positive sample of a tone, a burst or hiss is exactly the amplitude
+asked for (--amp or --peak), and no sample goes below minus it, so a signal can
+be placed on either side of a threshold to the unit.
+"""
+
+import argparse
+
+import numpy as np
+
+import wavfile
+
+
+def exact_peak(x, peak):
+    """Scales x so its largest positive sample is peak and none is below -peak."""
+    top = np.max(np.abs(x))
+    if top == 0:
+        return np.zeros(len(x), dtype=np.int64)
+    if np.max(x) < top:  # the largest magnitude is negative: flip it up
+        x = -x
+    y = np.round(x * (peak / top)).astype(np.int64)
+    return np.clip(y, -peak, peak)
+
+
+def tone(args, n):
+    t = np.arange(n) / args.rate
+    return exact_peak(np.sin(2 * np.pi * args.freq * t), args.amp)
+
+
+def hiss(args, n):
+    # White noise low-passed with a brick-wall FFT filter: its peak stays where
+    # it is set, whereas a resampler lets white noise overshoot by half again.
+    rng = np.random.default_rng(args.seed)
+    spectrum = np.fft.rfft(rng.standard_normal(n))
+    spectrum[np.fft.rfftfreq(n, 1 / args.rate) > args.cutoff] = 0
+    return exact_peak(np.fft.irfft(spectrum, n), args.peak)
+
+
+def bursts(args, n):
+    # Tone bursts starting at phase 0, evenly spaced, silence between them.
+    one = exact_peak(np.sin(2 * np.pi * args.freq * np.arange(round(args.length * args.rate))
+                            / args.rate), args.amp)
+    out = np.zeros(n, dtype=np.int64)
+    step = round(args.period * args.rate)
+    for start in range(0, n - len(one) + 1, step):
+        out[start:start + len(one)] = one
+    return out
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    p.add_argument("kind", choices=["tone", "hiss", "bursts", "silence"])
+    p.add_argument("out")
+    p.add_argument("--rate", type=int, default=44100)
+    p.add_argument("--channels", type=int, default=1)
+    p.add_argument("--only-channel", type=int, default=None)
+    p.add_argument("--seconds", type=float, default=2.0)
+    p.add_argument("--lead", type=float, default=0.0)
+    p.add_argument("--tail", type=float, default=0.0)
+    p.add_argument("--freq", type=float, default=1000.0)
+    p.add_argument("--amp", type=int, default=8000)
+    p.add_argument("--peak", type=int, default=800)
+    p.add_argument("--cutoff", type=float, default=3000.0)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--period", type=float, default=0.25)
+    p.add_argument("--length", type=float, default=0.05)
+    args = p.parse_args()
+
+    n = round(args.seconds * args.rate)
+    make = {"tone": tone, "hiss": hiss, "bursts": bursts,
+            "silence": lambda a, m: np.zeros(m, dtype=np.int64)}[args.kind]
+    body = make(args, n)
+    mono = np.concatenate([np.zeros(round(args.lead * args.rate), dtype=np.int64), body,
+                           np.zeros(round(args.tail * args.rate), dtype=np.int64)])
+    out = np.zeros((len(mono), args.channels), dtype=np.int64)
+    if args.only_channel is None:
+        out[:, :] = mono[:, None]
+    else:
+        out[:, args.only_channel] = mono
+    wavfile.write(args.out, out, args.rate)
+
+
+if __name__ == "__main__":
+    main()
