@@ -1,0 +1,143 @@
+#include "TrayIcon.h"
+
+#include "Application.h"
+
+#include <cstring>
+
+BOOL(WINAPI* TrayShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data) = &Shell_NotifyIconA;
+
+#ifndef _WIN64
+static_assert(TrayIconDataSize == 88);
+#endif
+
+namespace {
+
+// Broadcast by the shell when it has started again, with an empty
+// notification area.
+UINT TaskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    return message;
+}
+
+} // namespace
+
+TTrayIcon::TTrayIcon()
+    : window_([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+          return TrayWndProc(window, message, wParam, lParam);
+      }) {
+    // A program running with raised rights would otherwise never hear the
+    // shell, which runs with ordinary ones.
+    ChangeWindowMessageFilterEx(window_.Handle(), TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+}
+
+TTrayIcon::~TTrayIcon() {
+    if (active_)
+        DeleteIcon();
+}
+
+void TTrayIcon::SetActive(bool value) {
+    if (value == active_)
+        return;
+    active_ = value;
+    if (value)
+        AddIcon();
+    else
+        DeleteIcon();
+}
+
+void TTrayIcon::SetIcon(const TIcon& value) {
+    if (&value == &icon_)
+        return;
+    icon_.Assign(value);
+    ModifyIcon();
+}
+
+void TTrayIcon::SetToolTip(std::string value) {
+    if (value.size() > MaxToolTipLength)
+        value.resize(MaxToolTipLength);
+    toolTip_ = std::move(value);
+    ModifyIcon();
+}
+
+void TTrayIcon::SetHint(std::string value) {
+    if (value == hint_)
+        return;
+    if (value.size() > MaxHintLength)
+        value.resize(MaxHintLength);
+    hint_ = std::move(value);
+    ModifyIcon();
+}
+
+void TTrayIcon::FillIconData() {
+    iconData_ = NOTIFYICONDATAA{};
+    iconData_.cbSize = TrayIconDataSize;
+    iconData_.hWnd = window_.Handle();
+    iconData_.uID = 0;
+    iconData_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    iconData_.uCallbackMessage = TrayCallbackMessage;
+    iconData_.hIcon = icon_.Handle();
+    std::memcpy(iconData_.szTip, hint_.data(), hint_.size());
+}
+
+bool TTrayIcon::AddIcon() {
+    FillIconData();
+    const bool added = TrayShellNotifyIcon(NIM_ADD, &iconData_) != FALSE;
+    if (toolTip_.empty())
+        PostMessageA(window_.Handle(), TipRefreshMessage, 0, 0);
+    return added;
+}
+
+bool TTrayIcon::ModifyIcon() {
+    FillIconData();
+    if (!active_)
+        return true;
+    return TrayShellNotifyIcon(NIM_MODIFY, &iconData_) != FALSE;
+}
+
+bool TTrayIcon::DeleteIcon() {
+    return TrayShellNotifyIcon(NIM_DELETE, &iconData_) != FALSE;
+}
+
+LRESULT TTrayIcon::TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TipRefreshMessage) {
+        SetToolTip(toolTip_);
+        return 0;
+    }
+    if (message == TrayCallbackMessage) {
+        switch (LOWORD(lParam)) {
+        case WM_LBUTTONUP:
+            if (OnClick)
+                OnClick(this);
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (OnDblClick)
+                OnDblClick(this);
+            break;
+        case WM_RBUTTONUP:
+            RightClick();
+            break;
+        }
+        return 0;
+    }
+    // The shell has restarted and lost the icon.
+    if (message == TaskbarCreatedMessage() && active_) {
+        AddIcon();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void TTrayIcon::RightClick() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if (PopupMenu) {
+        // The menu closes on a click elsewhere only if its owner, the
+        // application window, is the foreground window.
+        TApplication& application = Application();
+        SetForegroundWindow(application.Handle());
+        application.ProcessMessages();
+        PopupMenu->Popup(cursor.x, cursor.y);
+    }
+    if (OnRightClick)
+        OnRightClick(this, mbRight, TShiftState{}, cursor.x, cursor.y);
+}

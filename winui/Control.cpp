@@ -1,0 +1,40 @@
+#include "Control.h"
+
+#include "Form.h"
+
+TControl::TControl(TForm& parent, const char* className, const char* text, DWORD style,
+                   TBounds bounds, int tabOrder)
+    : parent_(parent), bounds_(bounds), tabOrder_(tabOrder), id_(parent.AddControl(*this)) {
+    try {
+        // Made without a size: the form places its controls once they all exist.
+        AttachHandle(CreateWindowExA(
+            0, className, text, WS_CHILD | WS_VISIBLE | (tabOrder >= 0 ? WS_TABSTOP : 0) | style, 0,
+            0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+            GetModuleHandleA(nullptr), nullptr));
+    } catch (...) {
+        parent_.RemoveControl(*this);
+        throw;
+    }
+}
+
+TControl::~TControl() {
+    parent_.RemoveControl(*this);
+}
+
+RECT TControl::PlacedRect() const {
+    const int left = parent_.Scale(bounds_.Left);
+    const int top = parent_.Scale(bounds_.Top);
+    return RECT{left, top, left + parent_.Scale(bounds_.Width),
+                top + parent_.Scale(bounds_.Height)};
+}
+
+void TControl::FocusReceived() {
+    parent_.FocusChanged(*this);
+}
+
+void TControl::Place() {
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font()), TRUE);
+    const RECT rect = PlacedRect();
+    SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}

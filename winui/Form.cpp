@@ -1,0 +1,240 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Button.h"
+#include "Control.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// A single fixed border, and of the title-bar buttons only the close box.
+constexpr DWORD FormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+
+// Control identifiers start clear of IDOK and IDCANCEL, which the dialog keys
+// send when they name no control.
+constexpr int FirstControlId = 100;
+
+// The stored layout asks for the framework's "Default" font, which is the
+// system's default font for dialogs at the height the layout was made with.
+// The face is the one the system uses for its own messages (Segoe UI on
+// current Windows, Tahoma on older ones and under Wine), so the form looks
+// like the rest of the system; the height stays the stored one, scaled, so
+// the texts fit the stored sizes.
+UniqueFont MakeDefaultFont(int height, int dpi) {
+    LOGFONTA font{};
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        font = metrics.lfMessageFont;
+    } else {
+        font.lfCharSet = DEFAULT_CHARSET;
+        std::strcpy(font.lfFaceName, "MS Shell Dlg 2");
+    }
+    font.lfHeight = ScaleToDpi(height, dpi);
+    font.lfWidth = 0;
+    font.lfWeight = FW_NORMAL;
+    font.lfItalic = FALSE;
+    font.lfUnderline = FALSE;
+    font.lfStrikeOut = FALSE;
+    return UniqueFont(CreateFontIndirectA(&font));
+}
+
+} // namespace
+
+TForm::TForm(const TFormLayout& layout) : layout_(layout), nextControlId_(FirstControlId) {
+    TApplication& application = Application();
+    CreateHandle(FormExStyle, layout_.Caption, FormStyle,
+                 RECT{layout_.Left, layout_.Top, layout_.Left + layout_.ClientWidth,
+                      layout_.Top + layout_.ClientHeight},
+                 application.Handle());
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(application.Icon()));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(application.SmallIcon()));
+    ApplyDpi(WindowDpi(Handle()), nullptr);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Created() {
+    PlaceControls();
+
+    // Tab follows the order of the windows: tab stops first, by tab order.
+    std::vector<TControl*> ordered = controls_;
+    std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
+        auto key = [](TControl* c) { return c->TabOrder() < 0 ? INT_MAX : c->TabOrder(); };
+        return key(a) < key(b);
+    });
+    HWND previous = HWND_TOP;
+    for (TControl* control : ordered) {
+        SetWindowPos(control->Handle(), previous, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control->Handle();
+    }
+
+    try {
+        FormCreate();
+    } catch (...) {
+        TApplication::HandleException();
+    }
+}
+
+int TForm::AddControl(TControl& control) {
+    controls_.push_back(&control);
+    return nextControlId_++;
+}
+
+void TForm::RemoveControl(TControl& control) noexcept {
+    std::erase(controls_, &control);
+}
+
+void TForm::Show() {
+    ShowWindow(Handle(), SW_SHOW);
+}
+
+void TForm::Hide() {
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+bool TForm::Visible() const {
+    return IsWindowVisible(Handle()) != FALSE;
+}
+
+void TForm::Close() {
+    TCloseAction action = caHide;
+    FormClose(action);
+    if (action == caNone)
+        return;
+    if (TApplication::Current() && Application().MainForm() == this)
+        Application().Terminate();
+    else
+        Hide();
+}
+
+int TForm::Left() const {
+    RECT rect{};
+    GetWindowRect(Handle(), &rect);
+    return rect.left;
+}
+
+int TForm::Top() const {
+    RECT rect{};
+    GetWindowRect(Handle(), &rect);
+    return rect.top;
+}
+
+void TForm::SetLeft(int left) {
+    SetWindowPos(Handle(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::ApplyDpi(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    // The old font stays alive until the controls have the new one.
+    UniqueFont oldFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
+    const RECT frame = WindowRectForClient(Scale(layout_.ClientWidth), Scale(layout_.ClientHeight),
+                                           FormStyle, FormExStyle, dpi);
+    const int x = suggested ? suggested->left : Scale(layout_.Left);
+    const int y = suggested ? suggested->top : Scale(layout_.Top);
+    SetWindowPos(Handle(), nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControls();
+}
+
+void TForm::PlaceControls() {
+    for (TControl* control : controls_)
+        control->Place();
+}
+
+LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SHOWWINDOW:
+        // Shown by a call; not when it reappears together with its owner.
+        if (wParam && lParam == 0)
+            FormShow();
+        break;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_ACTIVATE:
+        Activated(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case DM_GETDEFID:
+        if (TButton* button = DefaultButton())
+            return MAKELRESULT(button->Id(), DC_HASDEFID);
+        return 0;
+    case WM_DPICHANGED:
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_NCDESTROY:
+        // The controls' windows went with this one.
+        for (TControl* control : controls_)
+            control->WindowGone();
+        break;
+    }
+    return TWindow::WndProc(message, wParam, lParam);
+}
+
+void TForm::Command(WORD id, WORD code, HWND control) {
+    if (control) {
+        if (auto* owner = dynamic_cast<TControl*>(FromHandle(control)))
+            owner->Notify(code);
+        return;
+    }
+    // The dialog keys name no control when there is none with the key's own
+    // identifier: Esc always, Enter when no default button answered.
+    if (id == IDCANCEL) {
+        if (TButton* button = CancelButton())
+            button->Click();
+    } else if (id == IDOK) {
+        if (TButton* button = DefaultButton())
+            button->Click();
+    }
+}
+
+void TForm::Activated(bool active) {
+    if (!active) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus))
+            lastFocus_ = focus;
+        return;
+    }
+    HWND target = lastFocus_ && IsChild(Handle(), lastFocus_)
+                      ? lastFocus_
+                      : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (target)
+        SetFocus(target);
+}
+
+void TForm::FocusChanged(TControl& focused) {
+    // As in a dialog, a focused button is the one Enter presses; elsewhere
+    // the default button is.
+    TButton* pressedByEnter = dynamic_cast<TButton*>(&focused);
+    if (!pressedByEnter)
+        pressedByEnter = DefaultButton();
+    for (TControl* control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control))
+            button->ShowAsDefault(button == pressedByEnter);
+    }
+}
+
+TButton* TForm::DefaultButton() const {
+    for (TControl* control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control); button && button->Default())
+            return button;
+    }
+    return nullptr;
+}
+
+TButton* TForm::CancelButton() const {
+    for (TControl* control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control); button && button->Cancel())
+            return button;
+    }
+    return nullptr;
+}

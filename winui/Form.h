@@ -1,0 +1,93 @@
+// TForm: a top-level window built from a stored layout.
+//
+// The layout is in pixels at 96 pixels per inch and is scaled to the density
+// of the monitor the form is on, again whenever it moves to another. The form
+// has a single fixed border with only the close box, the face colour of
+// buttons, and the system's dialog font. It is owned by the application
+// window, so it has no taskbar button of its own.
+//
+// Keys work as in a dialog: Tab moves through the controls in tab order,
+// Enter presses the focused button or else the default button, Esc presses
+// the cancel button.
+#pragma once
+
+#include "Dpi.h"
+#include "Handles.h"
+#include "Window.h"
+
+#include <vector>
+
+// What closing a form does; FormClose may change it.
+enum TCloseAction {
+    caNone, // the form stays as it is
+    caHide, // the form is hidden; closing the main form ends the program
+};
+
+struct TFormLayout {
+    const char* Caption;
+    int Left; // designed position on the screen
+    int Top;
+    int ClientWidth;
+    int ClientHeight;
+    int FontHeight; // of the default font; negative: the height of its characters
+};
+
+class TButton;
+class TControl;
+
+class TForm : public TWindow {
+public:
+    explicit TForm(const TFormLayout& layout);
+    ~TForm() override;
+
+    void Show();
+    void Hide();
+    bool Visible() const;
+
+    // Asks FormClose, then hides the form or, for the main form, ends the
+    // program; nothing when FormClose answers caNone.
+    void Close();
+
+    // The window's position on the screen.
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+
+    int Dpi() const noexcept { return dpi_; }
+    int Scale(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
+    HFONT Font() const noexcept { return font_.get(); }
+
+protected:
+    // Once the form and its controls exist.
+    virtual void FormCreate() {}
+    // Each time the form is being shown.
+    virtual void FormShow() {}
+    // The form is asked to close; action starts as caHide.
+    virtual void FormClose(TCloseAction& action) { (void)action; }
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    friend class TApplication;
+    friend class TControl;
+
+    // After construction: controls placed and put in tab order, then FormCreate.
+    void Created();
+
+    int AddControl(TControl& control);
+    void RemoveControl(TControl& control) noexcept;
+    void ApplyDpi(int dpi, const RECT* suggested);
+    void PlaceControls();
+    void Command(WORD id, WORD code, HWND control);
+    void Activated(bool active);
+    void FocusChanged(TControl& focused);
+    TButton* DefaultButton() const;
+    TButton* CancelButton() const;
+
+    const TFormLayout layout_;
+    int dpi_ = DesignDpi;
+    UniqueFont font_;
+    std::vector<TControl*> controls_;
+    int nextControlId_;
+    HWND lastFocus_ = nullptr;
+};

@@ -1,0 +1,37 @@
+#include "Label.h"
+
+#include "Form.h"
+
+#include <vector>
+
+TLabel::TLabel(TForm& parent, const char* caption, TBounds bounds, TAlignment alignment)
+    : TControl(parent, "STATIC", caption, alignment == taRightJustify ? SS_RIGHT : SS_LEFT, bounds,
+               -1),
+      alignment_(alignment) {}
+
+std::string TLabel::Caption() const {
+    std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1);
+    const int length = GetWindowTextA(Handle(), text.data(), static_cast<int>(text.size()));
+    return std::string(text.data(), static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+// A static control wraps text that does not fit, which would push the end of
+// a one-line label out of sight; with another font than the one the layout
+// was made with the label instead grows, away from its aligned edge.
+RECT TLabel::PlacedRect() const {
+    RECT rect = TControl::PlacedRect();
+    const std::string caption = Caption();
+    ScreenDC screen;
+    SelectedObject font(screen.get(), Parent().Font());
+    RECT text{};
+    DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_SINGLELINE);
+    const LONG needed = text.right - text.left;
+    if (needed > rect.right - rect.left) {
+        if (alignment_ == taRightJustify)
+            rect.left = rect.right - needed;
+        else
+            rect.right = rect.left + needed;
+    }
+    return rect;
+}
