@@ -1,0 +1,30 @@
+#include "Relay.h"
+
+#include "AudioFormats.h"
+#include "CodePageText.h"
+#include "Pump.h"
+#include "mWavInOut.h"
+
+void StartRelay(const std::string& deviceName, int formatRow) {
+    if (formatRow < 0 || formatRow >= static_cast<int>(AudioFormats.size()))
+        return;
+    const TAudioFormat& format = AudioFormats[static_cast<std::size_t>(formatRow)];
+    if (!OpenWaveOut(AnsiToWide(deviceName), format.Channels, format.SamplesPerSec,
+                     format.BitsPerSample))
+        return;
+    // Capture only feeds an open playback device; if it fails, playback idles.
+    OpenWaveIn(WideString(), format.Channels, format.SamplesPerSec, format.BitsPerSample);
+    StartWaveIn();
+}
+
+void StopRelay(THiResTimer& pumpTimer) {
+    pumpTimer.SetEnabled(false);
+    StopWaveIn();
+    CloseWaveIn();
+}
+
+void SetUpPumpTimer(THiResTimer& timer) {
+    timer.SetInterval(5);
+    timer.SetResolution(5);
+    timer.SetOnTimer([](void*) { RunPump(); });
+}

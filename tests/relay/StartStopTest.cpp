@@ -1,0 +1,134 @@
+#include "Pump.h"
+#include "Relay.h"
+#include "RelayFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for a condition with a generous bound, so a broken build fails
+// instead of hanging.
+template <typename Condition> bool Eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class StartStopTest : public RelayTest {
+protected:
+    // The pump as the program sets it up, counting its runs and noting when
+    // one is in progress.
+    void EnablePump() {
+        SetUpPumpTimer(timer_);
+        timer_.SetOnTimer([this](void*) {
+            inside_ = true;
+            RunPump();
+            std::this_thread::sleep_for(2ms); // widen the window a stop must respect
+            ++ticks_;
+            inside_ = false;
+        });
+        timer_.SetEnabled(true);
+    }
+
+    THiResTimer timer_;
+    std::atomic<int> ticks_{0};
+    std::atomic<bool> inside_{false};
+};
+
+TEST_F(StartStopTest, PumpTimerRunsEvery5Ms) {
+    SetUpPumpTimer(timer_);
+    EXPECT_EQ(timer_.Interval(), 5u);
+    EXPECT_EQ(timer_.Resolution(), 5u);
+    EXPECT_TRUE(timer_.OnTimer());
+}
+
+TEST_F(StartStopTest, WithoutPlaybackCaptureIsNeverOpened) {
+    AddStandardDevices();
+    EnablePump();
+    StartRelay("Headphones", 3);
+    EXPECT_EQ(WaveOutState, stAttempted);
+    EXPECT_EQ(WaveIn.State, stClosed);
+    EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Open), 0);
+    EXPECT_TRUE(Eventually([&] { return ticks_ > 3; })) << "the pump ticks all the same";
+    StopRelay(timer_);
+    EXPECT_FALSE(timer_.Enabled());
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
+}
+
+TEST_F(StartStopTest, WithoutARecordingDeviceThePumpTicksOverAnEmptyQueue) {
+    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
+    EnablePump();
+    StartRelay("Cable_Out", 1);
+    EXPECT_EQ(WaveOutState, stOpen);
+    EXPECT_EQ(WaveIn.State, stAttempted);
+    EXPECT_EQ(sim::OpenedFormat(sim::Direction::Out).nChannels, 2);
+    EXPECT_EQ(sim::OpenedFormat(sim::Direction::Out).nSamplesPerSec, 22050u);
+    EXPECT_TRUE(Eventually([&] { return ticks_ > 3; }));
+    EXPECT_EQ(sim::WriteCount(), 0u);
+    StopRelay(timer_); // capture failed: nothing to stop but the timer
+    EXPECT_EQ(WaveIn.State, stAttempted);
+    EXPECT_EQ(WaveOutState, stOpen) << "playback stays open";
+}
+
+TEST_F(StartStopTest, LoudSoundIsRelayedInTheChosenFormat) {
+    AddStandardDevices();
+    sim::SetPace(sim::Pace::RealTime);
+    std::vector<std::int16_t> loud(320 * 20, 3000);
+    sim::Feed(loud.data(), loud.size() * 2);
+    EnablePump();
+    StartRelay("Cable_Out", 2);
+    EXPECT_TRUE(sim::CaptureStarted());
+    EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), 1u);
+    EXPECT_EQ(sim::OpenedFormat(sim::Direction::In).nSamplesPerSec, 44100u);
+    EXPECT_EQ(sim::OpenedFormat(sim::Direction::In).nChannels, 1);
+    EXPECT_TRUE(Eventually([] { return sim::WriteCount() >= 10; }));
+    StopRelay(timer_);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
+    for (const sim::Written& w : sim::Writes())
+        ASSERT_EQ(w.bufferLength, 640u);
+}
+
+TEST_F(StartStopTest, StopFreesBlocksStillWaiting) {
+    AddStandardDevices();
+    StartRelay("Cable_Out", 0); // no pump: blocks stay queued
+    ASSERT_EQ(sim::CompleteCapture(5), 5);
+    ASSERT_EQ(sim::CompleteCapture(3), 3);
+    EXPECT_EQ(TCapturedBlock::Live(), 8);
+    StopRelay(timer_);
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
+    EXPECT_EQ(WaveIn.State, stClosed);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
+}
+
+TEST_F(StartStopTest, AfterStopNoPumpRunIsInProgressOrStarts) {
+    AddStandardDevices();
+    sim::SetPace(sim::Pace::Flat);
+    EnablePump();
+    StartRelay("Cable_Out", 3);
+    for (int round = 0; round < 5; ++round)
+        ASSERT_TRUE(Eventually([&] { return inside_.load(); }));
+    StopRelay(timer_);
+    EXPECT_FALSE(inside_) << "a pump run outlived the stop";
+    const int after = ticks_;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(ticks_, after) << "the pump ran after the stop";
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
+}
+
+TEST_F(StartStopTest, ARowOutsideTheTableStartsNothing) {
+    AddStandardDevices();
+    StartRelay("Cable_Out", 4);
+    StartRelay("Cable_Out", -1);
+    EXPECT_EQ(WaveOutState, stClosed);
+    EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
+}
+
+} // namespace
