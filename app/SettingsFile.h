@@ -1,6 +1,8 @@
 // Single values in a text file of name=value lines. Each call loads the whole
 // file, and a write saves it whole again; a missing file reads as empty and a
 // write creates it. The file layer's failures raise EFileError (FileError.h).
+// An entry's name ends at its first "=", so a name holding one is never
+// found; the program's names hold none.
 #pragma once
 
 #include <cstdint>
