@@ -3,14 +3,21 @@
 // hands it straight back to the driver, so recording never waits for the pump
 // and no other thread has to re-queue buffers. Once a stop has begun the
 // buffers the reset returns are not given back, so the device can be closed.
+//
+// The callback's look at the stop flag and its hand-back are one step under
+// RequeueLock, and the stop raises the flag under it too: otherwise a callback
+// that saw the flag clear could hand its buffer back after the reset, leaving
+// it at the device, the close refused and later recordings queued after it.
 #include "mWavInOut.h"
 
 #include <algorithm>
+#include <mutex>
 
 HWAVEIN WaveInHandle{};
 WAVEHDR WaveInHeaders[WaveBufferCount];
 std::atomic<bool> CaptureStopping{false};
 alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
+static std::mutex RequeueLock;
 
 bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits) {
     const bool wasOpen = WaveIn.State == stOpen;
@@ -45,7 +52,11 @@ void StartWaveIn() {
 void StopWaveIn() {
     if (WaveIn.State != stOpen)
         return;
-    CaptureStopping = true; // before the reset, so the buffers it returns stay out
+    {
+        // Before the reset, so the buffers it returns stay out.
+        std::lock_guard held(RequeueLock);
+        CaptureStopping = true;
+    }
     waveInReset(WaveInHandle);
     waveInStop(WaveInHandle);
 }
@@ -70,6 +81,7 @@ void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR 
     const DWORD recorded = std::min(header.dwBytesRecorded, header.dwBufferLength);
     PushBlock(header.lpData, static_cast<std::int32_t>(recorded));
     header.dwBytesRecorded = 0;
+    std::lock_guard held(RequeueLock);
     if (!CaptureStopping)
         waveInAddBuffer(device, &header, sizeof(WAVEHDR));
 }
