@@ -162,6 +162,7 @@ BOOL CloseHandle(HANDLE object);
 constexpr UINT TIME_ONESHOT = 0x0000;
 constexpr UINT TIME_PERIODIC = 0x0001;
 constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
+constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100; // the host's timeKillEvent always waits
 
 using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                 DWORD_PTR reserved2);
