@@ -21,11 +21,12 @@ TControl::~TControl() {
     parent_.RemoveControl(*this);
 }
 
+// The edges are scaled, not the sizes, so that controls whose edges line up
+// in the layout still line up after rounding.
 RECT TControl::PlacedRect() const {
-    const int left = parent_.Scale(bounds_.Left);
-    const int top = parent_.Scale(bounds_.Top);
-    return RECT{left, top, left + parent_.Scale(bounds_.Width),
-                top + parent_.Scale(bounds_.Height)};
+    return RECT{parent_.Scale(bounds_.Left), parent_.Scale(bounds_.Top),
+                parent_.Scale(bounds_.Left + bounds_.Width),
+                parent_.Scale(bounds_.Top + bounds_.Height)};
 }
 
 void TControl::FocusReceived() {

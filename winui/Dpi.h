@@ -1,6 +1,5 @@
 // Screen density. Stored layouts are in pixels at DesignDpi; a window shows
-// them at the density of the monitor it is on. The per-monitor functions are
-// looked up at run time, since Windows 7 has none of them.
+// them at the density of the monitor it is on.
 #pragma once
 
 #include "WinApi.h"
@@ -13,8 +12,5 @@ inline int ScaleToDpi(int designPixels, int dpi) {
 }
 
 // The density a window is shown at: its monitor's with per-monitor awareness,
-// the system's otherwise.
+// the system's otherwise (and on Windows 7, which knows only that).
 int WindowDpi(HWND window);
-
-// The window rectangle, at the origin, around a client area of the given size.
-RECT WindowRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);

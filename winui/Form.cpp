@@ -134,12 +134,18 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     // The old font stays alive until the controls have the new one.
     UniqueFont oldFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
-    const RECT frame = WindowRectForClient(Scale(layout_.ClientWidth), Scale(layout_.ClientHeight),
-                                           FormStyle, FormExStyle, dpi);
+    // The frame is measured on the window itself, which the system has already
+    // given the new density's frame.
+    RECT window{};
+    RECT client{};
+    GetWindowRect(Handle(), &window);
+    GetClientRect(Handle(), &client);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
     const int x = suggested ? suggested->left : Scale(layout_.Left);
     const int y = suggested ? suggested->top : Scale(layout_.Top);
-    SetWindowPos(Handle(), nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, x, y, Scale(layout_.ClientWidth) + frameWidth,
+                 Scale(layout_.ClientHeight) + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceControls();
 }
 

@@ -1,0 +1,163 @@
+// The application object: its window and the taskbar, the message loop and
+// the main form's life, and errors raised by handlers.
+#include "MessageBoxWatch.h"
+#include "SettingsLikeForm.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+class ApplicationLoop : public ::testing::Test {
+protected:
+    void SetUp() override { app.emplace("Ostrelle"); }
+    std::optional<TApplication> app;
+};
+
+bool Owns(HWND owner, HWND window) {
+    return GetWindow(window, GW_OWNER) == owner;
+}
+
+// The system's rules for a taskbar button: a visible window that is not
+// owned and is not a tool window has one; an owned window has one only if it
+// asks for it.
+bool HasTaskbarButton(HWND window) {
+    const auto exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    if (!IsWindowVisible(window) || (exStyle & WS_EX_TOOLWINDOW))
+        return false;
+    return !GetWindow(window, GW_OWNER) || (exStyle & WS_EX_APPWINDOW);
+}
+
+TEST_F(ApplicationLoop, TheApplicationWindowCarriesTheOnlyTaskbarButtonUntilItIsHidden) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    bool buttonWhileShowing = false;
+    bool formButton = true;
+    bool buttonAfterHiding = true;
+    form.OnShow = [&](TSettingsLikeForm& f) {
+        buttonWhileShowing = HasTaskbarButton(app->Handle());
+        ShowWindow(app->Handle(), SW_HIDE);
+        buttonAfterHiding = HasTaskbarButton(app->Handle());
+        PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
+    };
+    form.OnClose = [&](TSettingsLikeForm& f, TCloseAction&) {
+        formButton = HasTaskbarButton(f.Handle());
+    };
+    app->Run();
+
+    EXPECT_TRUE(buttonWhileShowing);
+    EXPECT_FALSE(buttonAfterHiding);
+    EXPECT_FALSE(formButton);
+    EXPECT_TRUE(Owns(app->Handle(), form.Handle()));
+    EXPECT_EQ(GetAncestor(app->Handle(), GA_PARENT), GetDesktopWindow());
+    char title[64] = {};
+    GetWindowTextA(app->Handle(), title, sizeof title);
+    EXPECT_STREQ(title, "Ostrelle");
+}
+
+TEST_F(ApplicationLoop, RunShowsTheMainFormAndEndsWhenItCloses) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.OnShow = [](TSettingsLikeForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
+    app->Run();
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "close"}));
+    EXPECT_EQ(app->MainForm(), &form);
+}
+
+TEST_F(ApplicationLoop, AFormThatRefusesToCloseKeepsTheLoopGoing) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    int asked = 0;
+    form.OnShow = [](TSettingsLikeForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
+    form.OnClose = [&](TSettingsLikeForm& f, TCloseAction& action) {
+        if (++asked == 1) {
+            action = caNone;
+            // Still running: this message is handled, and closes it for good.
+            PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
+        }
+    };
+    app->Run();
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ApplicationLoop, AFormThatIsNotTheMainOneIsHiddenWhenItCloses) {
+    auto& main = app->CreateForm<TSettingsLikeForm>();
+    auto& other = app->CreateForm<TSettingsLikeForm>();
+    other.Show();
+    other.Close();
+    EXPECT_FALSE(other.Visible());
+    main.OnShow = [](TSettingsLikeForm& f) { f.Close(); };
+    app->Run();
+    EXPECT_EQ(other.Log, (std::vector<std::string>{"create", "show", "close"}));
+}
+
+TEST_F(ApplicationLoop, FormShowRunsEachTimeTheFormIsShownButNotWhileItIsVisible) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.Show();
+    form.Show();
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "show"}));
+}
+
+TEST_F(ApplicationLoop, ProcessMessagesLeavesTheQuitMessageForTheLoop) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.OnShow = [this](TSettingsLikeForm&) {
+        app->Terminate();
+        app->ProcessMessages();
+    };
+    app->Run(); // would never return if the quit message had been swallowed
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show"}));
+}
+
+TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
+    TMessageBoxWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.Button2.OnClick = [](void*) { throw std::runtime_error("Unable to save"); };
+    form.OnShow = [](TSettingsLikeForm& f) {
+        PostMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(f.Button2.Id(), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(f.Button2.Handle()));
+        PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
+    };
+    app->Run();
+
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(watch.Seen[0].caption, "Ostrelle");
+    EXPECT_EQ(watch.Seen[0].text, "Unable to save");
+    EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "close"}));
+}
+
+TEST_F(ApplicationLoop, AnErrorInFormShowIsShownWhereTheFormIsShownAndTheProgramGoesOn) {
+    TMessageBoxWatch watch;
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.OnShow = [](TSettingsLikeForm& f) {
+        PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
+        throw std::runtime_error("Unable to create a timer");
+    };
+    app->Run();
+
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(watch.Seen[0].text, "Unable to create a timer");
+    EXPECT_TRUE(form.Visible()); // shown all the same
+    EXPECT_EQ(form.Log.back(), "close");
+}
+
+TEST_F(ApplicationLoop, AnErrorInFormCreateIsShownAndTheFormIsKept) {
+    TMessageBoxWatch watch;
+    struct TFailingForm : TSettingsLikeForm {
+        void FormCreate() override { throw std::runtime_error("Unable to read"); }
+    };
+    auto& form = app->CreateForm<TFailingForm>();
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(watch.Seen[0].text, "Unable to read");
+    EXPECT_EQ(app->MainForm(), &form);
+}
+
+TEST_F(ApplicationLoop, ClosingTheApplicationWindowClosesTheMainForm) {
+    auto& form = app->CreateForm<TSettingsLikeForm>();
+    form.OnShow = [this](TSettingsLikeForm&) { PostMessageA(app->Handle(), WM_CLOSE, 0, 0); };
+    app->Run();
+    EXPECT_EQ(form.Log.back(), "close");
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The form's keys: Tab through the controls in tab order, Enter and Esc
+// pressing the right button for wherever the focus is.
+#include "SettingsLikeForm.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class DialogKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.emplace("Ostrelle");
+        form = &app->CreateForm<TSettingsLikeForm>();
+        form->Edit1.AddItem("Speakers");
+        form->Edit2.AddItem("1Chanel,22050Hz,16bits");
+        form->Show();
+        SetForegroundWindow(form->Handle());
+        app->ProcessMessages();
+        form->Log.clear();
+    }
+
+    // A key as the keyboard delivers it: to the window with the focus,
+    // through the application's message loop.
+    void Press(WPARAM key) {
+        HWND focus = GetFocus();
+        PostMessageA(focus ? focus : form->Handle(), WM_KEYDOWN, key, 1);
+        PostMessageA(focus ? focus : form->Handle(), WM_KEYUP, key, 0xC0000001);
+        app->ProcessMessages();
+    }
+
+    void Focus(HWND control) {
+        SetFocus(control);
+        app->ProcessMessages();
+    }
+
+    std::optional<TApplication> app;
+    TSettingsLikeForm* form = nullptr;
+};
+
+TEST_F(DialogKeys, TheFirstListHasTheFocusWhenTheFormIsShown) {
+    EXPECT_EQ(GetFocus(), form->Edit1.Handle());
+}
+
+TEST_F(DialogKeys, TabFollowsTheTabOrderAndWrapsAround) {
+    Focus(form->Edit1.Handle());
+    const HWND expected[] = {form->Button2.Handle(), form->Button3.Handle(), form->Edit2.Handle(),
+                             form->Edit1.Handle()};
+    for (HWND next : expected) {
+        Press(VK_TAB);
+        EXPECT_EQ(GetFocus(), next);
+    }
+}
+
+struct TKeyCase {
+    const char* focus;
+    WPARAM key;
+    const char* pressed;
+};
+
+// Run in this order on one form: the focus going to "Cancel" and away again
+// must move the default look with it.
+const TKeyCase KeyCases[] = {
+    {"Edit1", VK_RETURN, "Save"},    {"Edit2", VK_RETURN, "Save"},
+    {"Save", VK_RETURN, "Save"},     {"Cancel", VK_RETURN, "Cancel"},
+    {"Edit2", VK_RETURN, "Save"},    {"Cancel", VK_RETURN, "Cancel"},
+    {"Edit1", VK_RETURN, "Save"},    {"Edit1", VK_ESCAPE, "Cancel"},
+    {"Edit2", VK_ESCAPE, "Cancel"},  {"Save", VK_ESCAPE, "Cancel"},
+    {"Cancel", VK_ESCAPE, "Cancel"},
+};
+
+TEST_F(DialogKeys, EnterPressesTheFocusedButtonOrTheDefaultOneAndEscTheCancelOne) {
+    auto control = [this](const std::string& name) {
+        return name == "Edit1"   ? form->Edit1.Handle()
+               : name == "Edit2" ? form->Edit2.Handle()
+               : name == "Save"  ? form->Button2.Handle()
+                                 : form->Button3.Handle();
+    };
+    for (const auto& c : KeyCases) {
+        SCOPED_TRACE(std::string(c.focus) + (c.key == VK_RETURN ? " Enter" : " Esc"));
+        Focus(control(c.focus));
+        ASSERT_EQ(GetFocus(), control(c.focus));
+        form->Log.clear();
+        Press(c.key);
+        EXPECT_EQ(form->Log, std::vector<std::string>{c.pressed});
+    }
+}
+
+TEST_F(DialogKeys, TheFocusedButtonLooksLikeTheDefaultOne) {
+    auto isDefault = [](const TButton& button) {
+        return (GetWindowLongPtrA(button.Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    EXPECT_TRUE(isDefault(form->Button2));
+    EXPECT_FALSE(isDefault(form->Button3));
+    Focus(form->Button3.Handle());
+    EXPECT_FALSE(isDefault(form->Button2));
+    EXPECT_TRUE(isDefault(form->Button3));
+    Focus(form->Edit2.Handle());
+    EXPECT_TRUE(isDefault(form->Button2));
+    EXPECT_FALSE(isDefault(form->Button3));
+}
+
+TEST_F(DialogKeys, TheFocusComesBackToWhereItWasWhenTheFormIsActivatedAgain) {
+    Focus(form->Button3.Handle());
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    app->ProcessMessages();
+    SetActiveWindow(form->Handle());
+    app->ProcessMessages();
+    EXPECT_EQ(GetFocus(), form->Button3.Handle());
+    DestroyWindow(other);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Watches this thread for message boxes: records each one's caption and
+// text, and closes it as soon as it is shown.
+#pragma once
+
+#include "WinApi.h"
+
+#include <string>
+#include <vector>
+
+class TMessageBoxWatch {
+public:
+    struct TSeen {
+        std::string caption;
+        std::string text;
+    };
+
+    TMessageBoxWatch() {
+        watch_ = this;
+        hook_ = SetWindowsHookExA(WH_CBT, &TMessageBoxWatch::Hook, nullptr, GetCurrentThreadId());
+    }
+    TMessageBoxWatch(const TMessageBoxWatch&) = delete;
+    TMessageBoxWatch& operator=(const TMessageBoxWatch&) = delete;
+    ~TMessageBoxWatch() {
+        UnhookWindowsHookEx(hook_);
+        watch_ = nullptr;
+    }
+
+    bool Hooked() const { return hook_ != nullptr; }
+    std::vector<TSeen> Seen;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_ACTIVATE && watch_) {
+            HWND window = reinterpret_cast<HWND>(wParam);
+            char className[64] = {};
+            GetClassNameA(window, className, sizeof className);
+            if (std::string(className) == "#32770") {
+                char caption[256] = {};
+                char text[256] = {};
+                GetWindowTextA(window, caption, sizeof caption);
+                // The message text is the static control with identifier 0xFFFF.
+                GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+                watch_->Seen.push_back({caption, text});
+                PostMessageA(window, WM_COMMAND, IDOK, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline TMessageBoxWatch* watch_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
