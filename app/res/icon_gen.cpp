@@ -26,12 +26,26 @@ constexpr int Sizes[] = {16, 20, 24, 32, 40, 48, 64};
 // The 16 x 16 picture. '.' transparent, 'o' the arrow's outline, 'L' 'G' 'D'
 // its light, middle and deep green, 'w' the grey of the waves.
 constexpr int MapSize = 16;
+// clang-format off
 constexpr const char* PixelMap[MapSize] = {
-    "................", "...o.......w....", "...oo.......w...", "...oLo...w...w..",
-    "...oLLo...w..w..", "ooooLLLo..w...w.", "oLLLLLLLo..w..w.", "oGGGGGGGGo.w..w.",
-    "oGGGGGGGGo.w..w.", "oDDDDDDDo..w..w.", "ooooDDDo..w...w.", "...oDDo...w..w..",
-    "...oDo...w...w..", "...oo.......w...", "...o.......w....", "................",
+    "................",
+    "...o.......w....",
+    "...oo.......w...",
+    "...oLo...w...w..",
+    "...oLLo...w..w..",
+    "ooooLLLo..w...w.",
+    "oLLLLLLLo..w..w.",
+    "oGGGGGGGGo.w..w.",
+    "oGGGGGGGGo.w..w.",
+    "oDDDDDDDo..w..w.",
+    "ooooDDDo..w...w.",
+    "...oDDo...w..w..",
+    "...oDo...w...w..",
+    "...oo.......w...",
+    "...o.......w....",
+    "................",
 };
+// clang-format on
 constexpr double Grid = 16.0;
 constexpr int Samples = 8;
 constexpr double Pi = 3.14159265358979323846;
