@@ -46,7 +46,8 @@ public:
     ~THiResTimer();
 
     // Enabling raises EHiResTimer when the timer cannot be created; disabling
-    // returns only when no OnTimer call is running and none will start.
+    // returns only when no OnTimer call is running and none will start, so it
+    // must not be called from OnTimer itself.
     bool Enabled() const noexcept { return enabled_.load(); }
     void SetEnabled(bool value);
 
