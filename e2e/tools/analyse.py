@@ -14,6 +14,13 @@
       delay_ms_min / delay_ms_median / delay_ms_max over the found bursts.
   analyse.py delay REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
       delay of REC behind REF by cross-correlation, in samples and ms.
+  analyse.py compare REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
+      lines REC up with REF by cross-correlation and compares them sample by
+      sample over the whole of REF: delay_samples, differing (count of
+      samples that are not equal), max_abs_diff, ref_peak, rec_peak (largest
+      positive sample of REC within REF's span), and same_values: 1 when the
+      non-zero samples of all REC are those of REF, in any order (so the
+      values survived even if silence was inserted in places), else 0.
 
 ":N" picks channel N (default 0). REF and REC may be channels of one file,
 e.g. a probe recording of several devices from one sample clock.
@@ -114,19 +121,42 @@ def bursts(args):
         print("delay_ms_max", f"{max(delays):.2f}")
 
 
+def best_lag(rec, ref, limit, with_value=False):
+    """The lag (0..limit samples) at which REC matches REF best."""
+    n = len(rec) + len(ref)
+    size = 1 << (n - 1).bit_length()
+    corr = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
+    lag = int(np.argmax(corr[:min(limit, size - 1) + 1]))
+    return (lag, corr[lag]) if with_value else lag
+
+
 def delay(args):
     rec, rec_rate, ref, ref_rate = load_pair(args)
     rec, ref = rec.astype(float), ref.astype(float)
     if rec_rate != ref_rate:
         raise SystemExit("delay: REF and REC need the same rate")
-    n = len(rec) + len(ref)
-    size = 1 << (n - 1).bit_length()
-    corr = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
-    limit = min(round(args.max_delay * rec_rate), size - 1)
-    lag = int(np.argmax(corr[:limit + 1]))
+    lag, corr = best_lag(rec, ref, round(args.max_delay * rec_rate), with_value=True)
     print("delay_samples", lag)
     print("delay_ms", f"{lag / rec_rate * 1000:.3f}")
-    print("correlation", f"{corr[lag] / max(np.sqrt(np.dot(ref, ref) * np.dot(rec, rec)), 1.0):.3f}")
+    print("correlation", f"{corr / max(np.sqrt(np.dot(ref, ref) * np.dot(rec, rec)), 1.0):.3f}")
+
+
+def compare(args):
+    rec, rec_rate, ref, ref_rate = load_pair(args)
+    if rec_rate != ref_rate:
+        raise SystemExit("compare: REF and REC need the same rate")
+    lag = best_lag(rec.astype(float), ref.astype(float), round(args.max_delay * rec_rate))
+    span = rec[lag:lag + len(ref)]
+    if len(span) < len(ref):
+        span = np.concatenate([span, np.zeros(len(ref) - len(span), dtype=span.dtype)])
+    diff = np.abs(span - ref)
+    print("delay_samples", lag)
+    print("differing", int(np.count_nonzero(diff)))
+    print("max_abs_diff", int(diff.max(initial=0)))
+    print("ref_peak", int(ref.max(initial=0)))
+    print("rec_peak", int(span.max(initial=0)))
+    same = np.array_equal(np.sort(rec[rec != 0]), np.sort(ref[ref != 0]))
+    print("same_values", int(same))
 
 
 def main():
@@ -136,7 +166,7 @@ def main():
     s.add_argument("file")
     s.add_argument("--start", type=float, default=0.0)
     s.add_argument("--end", type=float, default=None)
-    for name in ("bursts", "delay"):
+    for name in ("bursts", "delay", "compare"):
         b = sub.add_parser(name)
         b.add_argument("rec")
         b.add_argument("--ref", required=True)
@@ -145,7 +175,7 @@ def main():
             b.add_argument("--threshold", type=float, default=0.25)
             b.add_argument("--cut-ms", type=float, default=2.0)
     args = p.parse_args()
-    {"stats": stats, "bursts": bursts, "delay": delay}[args.command](args)
+    {"stats": stats, "bursts": bursts, "delay": delay, "compare": compare}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@
   signals.py bursts OUT.wav [--freq 1000] [--amp 8000] [--period 0.25] [--length 0.05] ...
   signals.py silence OUT.wav ...
 Common: --rate 44100 --channels 1 --seconds 2 --lead 0 (silence before, s)
-        --tail 0 (silence after, s) --only-channel N (sound on channel N only).
+        --tail 0 (silence after, s) --only-channel N (sound on channel N only)
+        --fade MS (raised-cosine ramps at the start and end of the sound and of
+        each burst; a hard edge makes a resampler ring above the peak).
 
 The largest positive sample of a tone, a burst or hiss is exactly the amplitude
 asked for (--amp or --peak), and no sample goes below minus it, so a signal can
@@ -31,9 +33,20 @@ def exact_peak(x, peak):
     return np.clip(y, -peak, peak)
 
 
+def faded(x, rate, fade_ms):
+    """Applies raised-cosine ramps of fade_ms to both ends of x (floats)."""
+    m = min(round(fade_ms / 1000 * rate), len(x) // 2)
+    if m > 0:
+        ramp = 0.5 - 0.5 * np.cos(np.pi * (np.arange(m) + 0.5) / m)
+        x = x.copy()
+        x[:m] *= ramp
+        x[-m:] *= ramp[::-1]
+    return x
+
+
 def tone(args, n):
     t = np.arange(n) / args.rate
-    return exact_peak(np.sin(2 * np.pi * args.freq * t), args.amp)
+    return exact_peak(faded(np.sin(2 * np.pi * args.freq * t), args.rate, args.fade), args.amp)
 
 
 def hiss(args, n):
@@ -42,13 +55,13 @@ def hiss(args, n):
     rng = np.random.default_rng(args.seed)
     spectrum = np.fft.rfft(rng.standard_normal(n))
     spectrum[np.fft.rfftfreq(n, 1 / args.rate) > args.cutoff] = 0
-    return exact_peak(np.fft.irfft(spectrum, n), args.peak)
+    return exact_peak(faded(np.fft.irfft(spectrum, n), args.rate, args.fade), args.peak)
 
 
 def bursts(args, n):
     # Tone bursts starting at phase 0, evenly spaced, silence between them.
-    one = exact_peak(np.sin(2 * np.pi * args.freq * np.arange(round(args.length * args.rate))
-                            / args.rate), args.amp)
+    t = np.arange(round(args.length * args.rate)) / args.rate
+    one = exact_peak(faded(np.sin(2 * np.pi * args.freq * t), args.rate, args.fade), args.amp)
     out = np.zeros(n, dtype=np.int64)
     step = round(args.period * args.rate)
     for start in range(0, n - len(one) + 1, step):
@@ -73,6 +86,7 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--period", type=float, default=0.25)
     p.add_argument("--length", type=float, default=0.05)
+    p.add_argument("--fade", type=float, default=0.0)
     args = p.parse_args()
 
     n = round(args.seconds * args.rate)
