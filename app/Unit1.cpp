@@ -1,0 +1,147 @@
+#include "Unit1.h"
+
+#include "CodePageText.h"
+#include "Icon.h"
+#include "Pump.h"
+#include "Relay.h"
+#include "SettingsFile.h"
+#include "mWavInOut.h"
+#include "resource.h"
+
+#include "Application.h"
+
+std::string SettingsFileName;
+std::string SavedOutDevice;
+int FormatIndex = 0;
+bool ExitRequested = false;
+bool FirstShow = true;
+
+namespace {
+
+constexpr TFormLayout Form1Layout{"Ostrelle", 511, 393, 516, 130, -11};
+
+std::string ProgramPath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace
+
+std::string SettingsFileFor(const std::string& programPath) {
+    const auto name = programPath.find_last_of("\\/:");
+    const auto dot = programPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (name == std::string::npos || dot > name);
+    return (hasExtension ? programPath.substr(0, dot) : programPath) + ".ini";
+}
+
+TForm1::TForm1()
+    : TForm(Form1Layout), Label1(*this, "Audio Output Device: ", {13, 18, 105, 13}, taRightJustify),
+      Edit1(*this, {120, 14, 345, 21}, 0),
+      Label2(*this, "Audio Format: ", {50, 50, 68, 13}, taRightJustify),
+      Edit2(*this, {120, 48, 145, 21}, 3),
+      Button2(*this, "&Save and Exit", {112, 88, 107, 25}, 1, TButtonRole::Default),
+      Button3(*this, "Cancel", {312, 88, 75, 25}, 2, TButtonRole::Cancel),
+      Exit1(PopupMenu1.Add("E&xit")) {
+    for (const TAudioFormat& format : AudioFormats)
+        Edit2.AddItem(format.Text);
+
+    TIcon picture;
+    picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE, 16);
+    TrayIcon1.SetIcon(picture);
+    TrayIcon1.OnClick = [this](void* sender) { TrayIcon1Click(sender); };
+    TrayIcon1.PopupMenu = &PopupMenu1;
+    Exit1.OnClick = [this](void* sender) { Exit1Click(sender); };
+    Button2.OnClick = [this](void* sender) { Button2Click(sender); };
+    Button3.OnClick = [this](void* sender) { Button3Click(sender); };
+
+    SetUpPumpTimer(Timer1);
+    Timer1.SetOnTimer(&TForm1::Timer1Timer);
+}
+
+void TForm1::FormCreate() {
+    // Out of sight and hidden: the first show only starts the program's work.
+    SetLeft(Left() - OffscreenShift);
+    ShowWindowAsync(Handle(), SW_HIDE);
+
+    const UINT count = waveOutGetNumDevs();
+    for (UINT id = 0; id < count; ++id) {
+        WAVEOUTCAPSW caps{};
+        // A device whose name cannot be read is left out; the others are
+        // found by name, not position, so nothing shifts.
+        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            continue;
+        const WCHAR* name = caps.szPname;
+        Edit1.AddItem(WideToAnsi(WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}))));
+    }
+
+    SettingsFileName = SettingsFileFor(ProgramPath());
+    Edit1.SetItemIndex(-1);
+    SavedOutDevice = ReadSettingStr(SettingsFileName, "OutDevice");
+    FormatIndex = static_cast<int>(ReadSettingInt64(SettingsFileName, "Format", 0));
+    if (FormatIndex < 0 || FormatIndex > 3)
+        FormatIndex = 0;
+}
+
+void TForm1::FormShow() {
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    ShowWindow(Application().Handle(), SW_HIDE);
+    TrayIcon1.SetActive(true);
+    Timer1.SetEnabled(true);
+    if (!SavedOutDevice.empty()) {
+        const int found = Edit1.FindExact(SavedOutDevice);
+        if (found >= 0)
+            Edit1.SetItemIndex(found);
+    }
+    Edit2.SetItemIndex(FormatIndex);
+    if (Edit1.ItemIndex() >= 0)
+        StartRelay(Edit1.Text(), FormatIndex);
+}
+
+void TForm1::TrayIcon1Click(void*) {
+    ShowWindow(Handle(), SW_SHOW);
+    if (Left() < 0)
+        SetLeft(Left() + OffscreenShift);
+    // A window opened from the tray comes to the front with the keyboard.
+    SetForegroundWindow(Handle());
+}
+
+void TForm1::Button2Click(void*) {
+    SavedOutDevice = Edit1.Text();
+    WriteSettingStr(SettingsFileName, "OutDevice", SavedOutDevice);
+    FormatIndex = Edit2.ItemIndex();
+    WriteSettingInt64(SettingsFileName, "Format", FormatIndex);
+    Hide();
+    ExitRequested = true;
+    Close();
+}
+
+void TForm1::Button3Click(void*) {
+    Hide();
+}
+
+void TForm1::Exit1Click(void*) {
+    ExitRequested = true;
+    Close();
+}
+
+void TForm1::FormClose(TCloseAction& action) {
+    if (ExitRequested) {
+        StopRelay(Timer1);
+        return;
+    }
+    action = caNone;
+    Hide();
+}
+
+void TForm1::Timer1Timer(void*) {
+    RunPump();
+}
