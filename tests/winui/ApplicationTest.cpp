@@ -109,31 +109,38 @@ TEST_F(ApplicationLoop, ProcessMessagesLeavesTheQuitMessageForTheLoop) {
     EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show"}));
 }
 
+// A box runs a message loop of its own; whatever closes the form only after
+// the box has been read.
+void CloseAfterEachBox(TMessageBoxWatch& watch, TForm& form) {
+    watch.AfterEach = [&form] { PostMessageA(form.Handle(), WM_CLOSE, 0, 0); };
+}
+
+void PostClick(const TButton& button) {
+    PostMessageA(GetParent(button.Handle()), WM_COMMAND, MAKEWPARAM(button.Id(), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.Handle()));
+}
+
 TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
     TMessageBoxWatch watch;
     ASSERT_TRUE(watch.Hooked());
     auto& form = app->CreateForm<TSettingsLikeForm>();
+    CloseAfterEachBox(watch, form);
     form.Button2.OnClick = [](void*) { throw std::runtime_error("Unable to save"); };
-    form.OnShow = [](TSettingsLikeForm& f) {
-        PostMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(f.Button2.Id(), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(f.Button2.Handle()));
-        PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
-    };
+    form.OnShow = [](TSettingsLikeForm& f) { PostClick(f.Button2); };
     app->Run();
 
     ASSERT_EQ(watch.Seen.size(), 1u);
     EXPECT_EQ(watch.Seen[0].caption, "Ostrelle");
     EXPECT_EQ(watch.Seen[0].text, "Unable to save");
+    // The close after the error was handled: the loop went on.
     EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "close"}));
 }
 
 TEST_F(ApplicationLoop, AnErrorInFormShowIsShownWhereTheFormIsShownAndTheProgramGoesOn) {
     TMessageBoxWatch watch;
     auto& form = app->CreateForm<TSettingsLikeForm>();
-    form.OnShow = [](TSettingsLikeForm& f) {
-        PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
-        throw std::runtime_error("Unable to create a timer");
-    };
+    CloseAfterEachBox(watch, form);
+    form.OnShow = [](TSettingsLikeForm&) { throw std::runtime_error("Unable to create a timer"); };
     app->Run();
 
     ASSERT_EQ(watch.Seen.size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "WinApi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,24 +28,36 @@ public:
 
     bool Hooked() const { return hook_ != nullptr; }
     std::vector<TSeen> Seen;
+    // Runs once each box has been read, as it closes.
+    std::function<void()> AfterEach;
 
 private:
+    // Activation can come before the box has its texts, so they are read a
+    // moment later, from the box's own message loop.
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
         if (code == HCBT_ACTIVATE && watch_) {
             HWND window = reinterpret_cast<HWND>(wParam);
             char className[64] = {};
             GetClassNameA(window, className, sizeof className);
-            if (std::string(className) == "#32770") {
-                char caption[256] = {};
-                char text[256] = {};
-                GetWindowTextA(window, caption, sizeof caption);
-                // The message text is the static control with identifier 0xFFFF.
-                GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-                watch_->Seen.push_back({caption, text});
-                PostMessageA(window, WM_COMMAND, IDOK, 0);
-            }
+            if (std::string(className) == "#32770")
+                SetTimer(window, 1, 10, &TMessageBoxWatch::ReadAndClose);
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static void CALLBACK ReadAndClose(HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        char caption[256] = {};
+        char text[256] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        // The message text is the static control with identifier 0xFFFF.
+        GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        if (watch_) {
+            watch_->Seen.push_back({caption, text});
+            if (watch_->AfterEach)
+                watch_->AfterEach();
+        }
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
     }
 
     static inline TMessageBoxWatch* watch_ = nullptr;
