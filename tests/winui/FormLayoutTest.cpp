@@ -95,6 +95,20 @@ TEST_F(FormLayout, RightAlignedLabelsEndWhereTheyWereLaidOut) {
     EXPECT_TRUE(GetWindowLongPtrA(form->Label1.Handle(), GWL_STYLE) & SS_RIGHT);
 }
 
+TEST_F(FormLayout, ALabelIsWideEnoughForItsTextInTheFormsFont) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, form->Font());
+    for (const TLabel* label : {&form->Label1, &form->Label2}) {
+        const std::string caption = label->Caption();
+        SIZE text{};
+        GetTextExtentPoint32A(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
+        const RECT rect = ClientRectOf(label->Handle());
+        EXPECT_GE(rect.right - rect.left, text.cx) << caption;
+    }
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+}
+
 struct TScaledBounds {
     const char* name;
     HWND (*control)(TSettingsLikeForm&);
