@@ -6,12 +6,18 @@
       negative), chN.rms, chN.hz (dominant frequency), chN.nonzero (count of
       samples that are not 0), chN.first_s / chN.last_s (first and last
       non-zero sample, s; -1 if none), plus frames, rate, channels.
-  analyse.py bursts REC.wav[:N] --ref REF.wav[:N] [--threshold 0.25] [--max-delay 2]
-      finds the tone bursts of REF in REC: one "burst" line per REF burst
-      (index, onset s in REF, delay ms, length ms in REF and REC, status ok /
-      missing / cut), then counts: ref_bursts, rec_bursts, missing, cut,
-      extra (REC bursts that match no REF burst, e.g. doubled sound) and
-      delay_ms_min / delay_ms_median / delay_ms_max over the found bursts.
+  analyse.py bursts REC.wav[:N] --ref REF.wav[:N] [--threshold 0.25]
+                   [--max-delay 2] [--join-ms 10] [--cut-ms 2]
+      finds the bursts of REF in REC. A burst is a stretch where |x| reaches
+      threshold x REF's peak, with quieter gaps under join-ms inside it. Each
+      REC burst is paired with the REF burst nearest to it once the overall
+      delay (envelope cross-correlation, at most max-delay s) is taken off.
+      Prints one "burst" line per REF burst (index, onset s in REF, delay ms,
+      length ms in REF and in REC, status ok / missing / cut (shorter by more
+      than cut-ms) / doubled (more than one REC burst)), then the counts
+      ref_bursts, rec_bursts, missing, cut, doubled, extra (REC bursts near no
+      REF burst) and delay_ms_min / delay_ms_median / delay_ms_max over the
+      bursts found.
   analyse.py delay REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
       delay of REC behind REF by cross-correlation, in samples and ms.
   analyse.py compare REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
@@ -60,7 +66,7 @@ def stats(args):
         print(f"ch{c}.last_s", f"{(first + nz[-1]) / rate:.6f}" if len(nz) else -1)
 
 
-def find_bursts(x, rate, threshold, min_gap_s=0.01):
+def find_bursts(x, rate, threshold, min_gap_s):
     """Returns [(start, end)] sample ranges where |x| reaches threshold, joined
     across gaps shorter than min_gap_s (the zero crossings inside a tone)."""
     loud = np.flatnonzero(np.abs(x) >= threshold)
@@ -81,44 +87,68 @@ def load_pair(args):
 def bursts(args):
     rec, rec_rate, ref, ref_rate = load_pair(args)
     level = args.threshold * max(int(np.abs(ref).max(initial=0)), 1)
-    ref_b = find_bursts(ref, ref_rate, level)
-    rec_b = find_bursts(rec, rec_rate, level)
-    used = set()
-    delays = []
-    missing = cut = 0
-    for i, (s, e) in enumerate(ref_b):
-        onset = s / ref_rate
-        # The first REC burst that starts after this onset, within the largest
-        # delay allowed, and before the next REF burst would be matched later.
-        match = None
-        for j, (rs, _) in enumerate(rec_b):
-            if j not in used and 0 <= rs / rec_rate - onset <= args.max_delay:
-                match = j
-                break
-        ref_ms = (e - s) / ref_rate * 1000
-        if match is None:
-            missing += 1
-            print("burst", i, f"{onset:.6f}", "-", f"{ref_ms:.2f}", "-", "missing")
+    ref_b = find_bursts(ref, ref_rate, level, args.join_ms / 1000)
+    rec_b = find_bursts(rec, rec_rate, level, args.join_ms / 1000)
+    ref_on = np.array([b[0] / ref_rate for b in ref_b])
+    rec_on = [b[0] / rec_rate for b in rec_b]
+
+    # Each REC burst belongs to the REF burst whose onset, moved by the overall
+    # delay, is nearest; that holds even when the delay exceeds the spacing of
+    # the bursts, and a missing burst does not shift the pairing of the rest.
+    overall = overall_delay_s(rec, rec_rate, ref, ref_rate, args.max_delay)
+    spacing = float(np.min(np.diff(ref_on))) if len(ref_on) > 1 else float("inf")
+    owners = [[] for _ in ref_b]
+    extra = 0
+    for j, onset in enumerate(rec_on):
+        if len(ref_on) == 0:
+            extra += 1
             continue
-        used.add(match)
-        rs, re_ = rec_b[match]
-        delay = (rs / rec_rate - onset) * 1000
+        i = int(np.argmin(np.abs(ref_on + overall - onset)))
+        if abs(ref_on[i] + overall - onset) < min(spacing / 2, args.max_delay):
+            owners[i].append(j)
+        else:
+            extra += 1
+
+    delays = []
+    missing = cut = doubled = 0
+    for i, (s, e) in enumerate(ref_b):
+        ref_ms = (e - s) / ref_rate * 1000
+        if not owners[i]:
+            missing += 1
+            print("burst", i, f"{ref_on[i]:.6f}", "-", f"{ref_ms:.2f}", "-", "missing")
+            continue
+        rs, re_ = rec_b[owners[i][0]]
+        delay = (rs / rec_rate - ref_on[i]) * 1000
         rec_ms = (re_ - rs) / rec_rate * 1000
         status = "ok"
-        if rec_ms < ref_ms - args.cut_ms:
+        if len(owners[i]) > 1:
+            status = "doubled"
+            doubled += len(owners[i]) - 1
+        elif rec_ms < ref_ms - args.cut_ms:
             status = "cut"
             cut += 1
         delays.append(delay)
-        print("burst", i, f"{onset:.6f}", f"{delay:.2f}", f"{ref_ms:.2f}", f"{rec_ms:.2f}", status)
+        print("burst", i, f"{ref_on[i]:.6f}", f"{delay:.2f}", f"{ref_ms:.2f}", f"{rec_ms:.2f}", status)
     print("ref_bursts", len(ref_b))
     print("rec_bursts", len(rec_b))
     print("missing", missing)
     print("cut", cut)
-    print("extra", len(rec_b) - len(used))
+    print("doubled", doubled)
+    print("extra", extra)
     if delays:
         print("delay_ms_min", f"{min(delays):.2f}")
         print("delay_ms_median", f"{float(np.median(delays)):.2f}")
         print("delay_ms_max", f"{max(delays):.2f}")
+
+
+def overall_delay_s(rec, rec_rate, ref, ref_rate, max_delay):
+    """The delay of REC behind REF, from the cross-correlation of their
+    envelopes (REF brought to REC's rate), in seconds."""
+    if ref_rate != rec_rate:
+        t = np.arange(round(len(ref) * rec_rate / ref_rate)) / rec_rate
+        ref = np.interp(t, np.arange(len(ref)) / ref_rate, ref)
+    return best_lag(np.abs(rec).astype(float), np.abs(ref).astype(float),
+                    round(max_delay * rec_rate)) / rec_rate
 
 
 def best_lag(rec, ref, limit, with_value=False):
@@ -174,6 +204,7 @@ def main():
         if name == "bursts":
             b.add_argument("--threshold", type=float, default=0.25)
             b.add_argument("--cut-ms", type=float, default=2.0)
+            b.add_argument("--join-ms", type=float, default=10.0)
     args = p.parse_args()
     {"stats": stats, "bursts": bursts, "delay": delay, "compare": compare}[args.command](args)
 
