@@ -330,6 +330,17 @@ MMRESULT Close(Direction d, const void* handle) {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT SetStarted(const void* handle, bool started) {
+    std::lock_guard held(S().lock);
+    OpenDevice* device = Find(Direction::In, handle);
+    if (device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    device->started = started;
+    device->nextDue = {};
+    device->wake.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
 void CloseForReset(Direction d) {
     auto& s = S();
     std::unique_lock held(s.lock);
@@ -556,23 +567,10 @@ MMRESULT waveInAddBuffer(HWAVEIN h, LPWAVEHDR header, UINT size) {
 }
 
 MMRESULT waveInStart(HWAVEIN h) {
-    std::lock_guard held(sim::S().lock);
-    sim::OpenDevice* device = sim::Find(Direction::In, h);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    device->started = true;
-    device->nextDue = {};
-    device->wake.notify_all();
-    return MMSYSERR_NOERROR;
+    return sim::SetStarted(h, true);
 }
-
 MMRESULT waveInStop(HWAVEIN h) {
-    std::lock_guard held(sim::S().lock);
-    sim::OpenDevice* device = sim::Find(Direction::In, h);
-    if (device == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    device->started = false;
-    return MMSYSERR_NOERROR;
+    return sim::SetStarted(h, false);
 }
 
 // Stops recording and hands every queued buffer back, the oldest with what it

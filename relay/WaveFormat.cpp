@@ -27,19 +27,20 @@ template <typename Caps> WideString ProductName(const Caps& caps) {
     return WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}));
 }
 
-bool NameOfInput(UINT id, WideString& name) {
-    WAVEINCAPSW caps{};
-    if (waveInGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-        return false;
-    name = ProductName(caps);
-    return true;
-}
-
-bool NameOfOutput(UINT id, WideString& name) {
-    WAVEOUTCAPSW caps{};
-    if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-        return false;
-    name = ProductName(caps);
+// The product name of a device of the direction; false when its capabilities
+// cannot be read.
+bool NameOf(TWaveDirection direction, UINT id, WideString& name) {
+    if (direction == TWaveDirection::In) {
+        WAVEINCAPSW caps{};
+        if (waveInGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            return false;
+        name = ProductName(caps);
+    } else {
+        WAVEOUTCAPSW caps{};
+        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            return false;
+        name = ProductName(caps);
+    }
     return true;
 }
 
@@ -69,7 +70,7 @@ MMRESULT FindDeviceId(const WideString& name, TWaveDirection direction, WORD cha
     // tried even when opening the first fails.
     for (UINT id = 0; id < static_cast<UINT>(count); ++id) {
         WideString product;
-        if (!(in ? NameOfInput(id, product) : NameOfOutput(id, product)))
+        if (!NameOf(direction, id, product))
             continue;
         if (product == name)
             return OpenId(direction, id, format);

@@ -8,12 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 inline WideString Wide(const char16_t* text) {
     return WideString(text, text + std::char_traits<char16_t>::length(text));
+}
+
+// Waits for a condition with a generous bound, so a broken build fails
+// instead of hanging; it does not time anything.
+template <typename Condition> bool Eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 class RelayTest : public ::testing::Test {

@@ -13,16 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Condition> bool Eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 class ReliabilityTest : public RelayTest {
 protected:
     void SetUp() override {

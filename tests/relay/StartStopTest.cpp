@@ -10,18 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits for a condition with a generous bound, so a broken build fails
-// instead of hanging.
-template <typename Condition> bool Eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 class StartStopTest : public RelayTest {
 protected:
     // The pump as the program sets it up, counting its runs and noting when

@@ -18,24 +18,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-UINT OutputNamed(const wchar_t* name) {
-    for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
-        WAVEOUTCAPSW caps{};
-        if (waveOutGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+// The number of the device of that name, WAVE_MAPPER when there is none.
+template <typename Caps, typename Count, typename GetCaps>
+UINT DeviceNamed(const wchar_t* name, Count count, GetCaps getCaps) {
+    for (UINT id = 0; id < count(); ++id) {
+        Caps caps{};
+        if (getCaps(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
             std::wstring(caps.szPname) == name)
             return id;
     }
     return WAVE_MAPPER;
 }
 
+UINT OutputNamed(const wchar_t* name) {
+    return DeviceNamed<WAVEOUTCAPSW>(name, waveOutGetNumDevs, waveOutGetDevCapsW);
+}
+
 UINT InputNamed(const wchar_t* name) {
-    for (UINT id = 0; id < waveInGetNumDevs(); ++id) {
-        WAVEINCAPSW caps{};
-        if (waveInGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-            std::wstring(caps.szPname) == name)
-            return id;
-    }
-    return WAVE_MAPPER;
+    return DeviceNamed<WAVEINCAPSW>(name, waveInGetNumDevs, waveInGetDevCapsW);
 }
 
 WAVEFORMATEX Stereo44100() {
