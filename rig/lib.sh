@@ -123,9 +123,15 @@ rig_tray_click() {
         echo "rig_tray_click: no Wine System Tray window" >&2
         return 1
     }
-    read -r x y _ h < <(rig_geometry "$window") || return 1
-    # The tray lays icons out left to right in squares as high as the window.
-    xdotool mousemove --sync $((x + icon * h + h / 2)) $((y + h / 2)) click "$button"
+    read -r x y w h < <(rig_geometry "$window") || return 1
+    # The tray lays icons out left to right in 20-pixel squares (a small icon
+    # and its margin) along the bottom of its client area. A prefix with
+    # Managed=N has Wine draw the window's frame itself, inside the X window:
+    # its side and bottom borders then make up the width beyond whole squares.
+    local square=20 border=0
+    ((h == square)) || border=$(((w % square) / 2))
+    xdotool mousemove --sync $((x + border + icon * square + square / 2)) \
+        $((y + h - border - square / 2)) click "$button"
 }
 
 # rig_screenshot PNG
