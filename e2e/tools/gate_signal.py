@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""The noise gate's threshold, seen from outside the program.
+
+  gate_signal.py make OUT.wav [--rate 44100]
+      a mono signal of short hiss segments, each alone between stretches of
+      silence longer than a recorded block: segments whose largest sample is
+      983 (to be dropped), 984 (to pass), and 983 with troughs down to -4000
+      (to be dropped: only positive samples count). Each of them reaches its
+      largest value every 3 ms, so every block cut from it, wherever the cut
+      falls, has exactly that peak; and since a segment spans several blocks
+      a pass is heard even where the playback device loses the last block
+      before a pause (Wine does). Every segment is hiss of its own, so any
+      stretch of it is found in one place only. A loud segment (peak 8000)
+      ends the signal.
+  gate_signal.py check REC.wav[:N] --signal OUT.wav
+      finds every stretch of sound in REC (runs of non-zero samples; shorter
+      runs of zeros inside count as sound) in the signal, value for value, and
+      prints "name value" lines:
+        segments_pass / segments_drop  how many of each the signal has
+                     (segments of peak 984, and of peak 983)
+        pass_heard   segments of peak 984 of which a stretch holding a sample
+                     of 984 reached REC
+        drop_heard   segments to drop of which any stretch reached REC
+        rec_peak     largest sample of REC
+        rec_trough   most negative sample of REC
+        matched      non-zero samples of REC found in the signal
+        unmatched    non-zero samples of REC not found there (changed values)
+        short        non-zero samples in pieces too short to place (fewer
+                     than 8 samples between pieces that were placed)
+        loud_heard   1 when the loud segment reached REC
+      and ends with "gate_ok 1" when every segment to pass was heard, none to
+      drop was, the loud one was and nothing unmatched came through, else
+      "gate_ok 0".
+"""
+
+import argparse
+import sys
+
+import numpy as np
+from numpy.lib.stride_tricks import sliding_window_view
+
+import wavfile
+
+SEGMENT_S = 0.04
+PEAK_EVERY_S = 0.003  # below the 7.26 ms of a block
+GAP_S = 0.06
+KINDS = ["983", "984", "neg", "984", "983", "984", "neg", "984", "983", "984", "8000"]
+MIN_RUN = 8  # a stretch shorter than this could match in many places
+ZERO_GAP = 4  # fewer zeros than this in a row are part of the sound
+
+
+def hiss(n, rate, peak, seed):
+    rng = np.random.default_rng(seed)
+    spectrum = np.fft.rfft(rng.standard_normal(n))
+    spectrum[np.fft.rfftfreq(n, 1 / rate) > 3000] = 0
+    x = np.fft.irfft(spectrum, n)
+    if np.max(x) < np.max(np.abs(x)):  # the largest sample is to be positive
+        x = -x
+    return x / np.max(x) * peak
+
+
+def segment(kind, n, rate, seed):
+    if kind == "8000":
+        return np.round(hiss(n, rate, 8000, seed)).astype(np.int64)
+    if kind == "neg":
+        # Loud below zero, 983 at most above it.
+        peak, x = 983, -np.round(hiss(n, rate, 4000, seed))
+    else:
+        # Hiss three times louder than the peak, cut at it.
+        peak = int(kind)
+        x = np.round(hiss(n, rate, 3 * peak, seed))
+    x = np.clip(x, -4000, peak).astype(np.int64)
+    x[::round(PEAK_EVERY_S * rate)] = peak
+    return x
+
+
+def make(args):
+    rate = args.rate
+    n, gap = round(SEGMENT_S * rate), round(GAP_S * rate)
+    parts = [np.zeros(round(0.1 * rate), dtype=np.int64)]
+    for i, kind in enumerate(KINDS):
+        parts += [segment(kind, n, rate, 100 + i), np.zeros(gap, dtype=np.int64)]
+    parts.append(np.zeros(round(0.4 * rate), dtype=np.int64))
+    wavfile.write(args.out, np.concatenate(parts), rate)
+
+
+def segments(signal):
+    """[(start, end, peak)] of the signal's segments, from its layout."""
+    loud = np.flatnonzero(signal)
+    breaks = np.flatnonzero(np.diff(loud) > ZERO_GAP * 4)
+    starts = np.concatenate([[loud[0]], loud[breaks + 1]])
+    ends = np.concatenate([loud[breaks], [loud[-1]]]) + 1
+    return [(s, e, int(signal[s:e].max())) for s, e in zip(starts, ends)]
+
+
+def runs(x):
+    """[(start, end)] of stretches of sound in x."""
+    nz = np.flatnonzero(x)
+    if len(nz) == 0:
+        return []
+    breaks = np.flatnonzero(np.diff(nz) > ZERO_GAP)
+    starts = np.concatenate([[nz[0]], nz[breaks + 1]])
+    ends = np.concatenate([nz[breaks], [nz[-1]]]) + 1
+    return list(zip(starts.tolist(), ends.tolist()))
+
+
+def pieces(run, signal, windows):
+    """Splits a stretch of sound into the pieces of the signal it is made of
+    (a device may play the end of one block right before the next block it
+    is given). Yields (start in signal or None, samples): None for samples
+    that could not be placed."""
+    i = skipped = 0
+    while i < len(run):
+        hits = windows.get(run[i:i + MIN_RUN].tobytes(), []) if len(run) - i >= MIN_RUN else []
+        best, length = None, 0
+        for h in hits:
+            n = MIN_RUN
+            while i + n < len(run) and h + n < len(signal) and signal[h + n] == run[i + n]:
+                n += 1
+            if n > length:
+                best, length = h, n
+        if best is None:
+            skipped += 1
+            i += 1
+            continue
+        if skipped:
+            yield None, run[i - skipped:i]
+            skipped = 0
+        yield best, run[i:i + length]
+        i += length
+    if skipped:
+        yield None, run[len(run) - skipped:]
+
+
+def check(args):
+    rec_path, _, channel = args.rec.partition(":")
+    rec_all, rec_rate = wavfile.read(rec_path)
+    rec = rec_all[:, int(channel or 0)].astype(np.int64)
+    signal, rate = wavfile.read(args.signal)
+    signal = signal[:, 0].astype(np.int64)
+    if rec_rate != rate:
+        sys.exit(f"rates differ: {rec_rate} and {rate}")
+    segs = segments(signal)
+    # Where each stretch of MIN_RUN samples of the signal starts.
+    windows = {}
+    for h, window in enumerate(sliding_window_view(signal, MIN_RUN)):
+        windows.setdefault(window.tobytes(), []).append(h)
+    heard = [False] * len(segs)
+    peak_heard = [False] * len(segs)
+    matched = unmatched = short = 0
+    for s, e in runs(rec):
+        for where, piece in pieces(rec[s:e], signal, windows):
+            sound = int(np.count_nonzero(piece))
+            if where is None:
+                if len(piece) < MIN_RUN:
+                    short += sound
+                else:
+                    unmatched += sound
+                continue
+            matched += sound
+            for i, (a, b, _) in enumerate(segs):
+                if where < b and where + len(piece) > a:
+                    heard[i] = True
+                    span = signal[max(a, where):min(b, where + len(piece))]
+                    if np.any(span == segs[i][2]):
+                        peak_heard[i] = True
+    n_pass = sum(p == 984 for _, _, p in segs)
+    n_drop = sum(p < 984 for _, _, p in segs)
+    pass_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p == 984 and peak_heard[i])
+    drop_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p < 984 and heard[i])
+    loud_heard = int(any(heard[i] for i, (_, _, p) in enumerate(segs) if p > 984))
+    print("segments_pass", n_pass)
+    print("segments_drop", n_drop)
+    print("pass_heard", pass_heard)
+    print("drop_heard", drop_heard)
+    print("loud_heard", loud_heard)
+    print("rec_peak", int(rec.max(initial=0)))
+    print("rec_trough", int(rec.min(initial=0)))
+    print("matched", matched)
+    print("unmatched", unmatched)
+    print("short", short)
+    ok = pass_heard == n_pass and drop_heard == 0 and loud_heard and unmatched == 0
+    print("gate_ok", int(ok))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = p.add_subparsers(dest="command", required=True)
+    m = sub.add_parser("make")
+    m.add_argument("out")
+    m.add_argument("--rate", type=int, default=44100)
+    c = sub.add_parser("check")
+    c.add_argument("rec")
+    c.add_argument("--signal", required=True)
+    args = p.parse_args()
+    {"make": make, "check": check}[args.command](args)
+
+
+if __name__ == "__main__":
+    main()
