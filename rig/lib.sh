@@ -22,7 +22,8 @@ rig_wait_for() {
 # rig_streams KIND WHO
 #   Prints one line per stream of KIND (sink-inputs or source-outputs) that
 #   belongs to WHO, a process id or an application name (Wine names a
-#   program's streams after its file name, e.g. ostrelle.exe):
+#   program's streams after the product name in its version resource, e.g.
+#   Ostrelle, or else after its file name):
 #     <stream index> <device name> <corked yes|no> <device state>
 #   The device is the sink (for sink-inputs) or source (for source-outputs).
 rig_streams() {
@@ -118,7 +119,7 @@ rig_geometry() {
 #   when no tray host runs. The window appears with the first icon; wait for
 #   it with rig_wait_for 20 rig_window "Wine System Tray".
 rig_tray_click() {
-    local icon=${1:-0} button=${2:-1} window x y h
+    local icon=${1:-0} button=${2:-1} window x y w h
     window=$(rig_window "Wine System Tray") || {
         echo "rig_tray_click: no Wine System Tray window" >&2
         return 1
