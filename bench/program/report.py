@@ -217,6 +217,10 @@ def plot(delays, traces, continuity, path):
     left.text(15.5, 0.03, "15 ms", fontsize=8)
     left.set_xscale("log")
     left.set_xlim(4, 400)
+    ticks = [5, 7, 10, 15, 20, 30, 50, 100, 200, 300]
+    left.set_xticks(ticks)
+    left.set_xticklabels([str(t) for t in ticks])
+    left.minorticks_off()
     left.set_xlabel("delay of a burst's first sound, input to output (ms, log scale)")
     left.set_ylabel("fraction of bursts")
     left.set_title("Onset delay, every repetition pooled")
@@ -269,6 +273,8 @@ def report(args):
     continuity = load(cont_path) if os.path.exists(cont_path) else None
     cont_cost_path = os.path.join(out, "continuity-cost.json")
     cont_cost = load(cont_cost_path) if os.path.exists(cont_cost_path) else None
+    dense_path = os.path.join(out, "dense.json")
+    dense = load(dense_path) if os.path.exists(dense_path) else None
     memory = memory_summary(out)
     bench = bench_summary(out)
     m = machine()
@@ -315,10 +321,10 @@ def report(args):
         L += ["", "![Delay distributions](performance-delay.png)", ""]
 
     if continuity:
-        minutes = continuity["program"]["bursts"] * 0.25 / 60
+        seconds = cont_cost["seconds"] if cont_cost else continuity["program"]["bursts"] * 0.25
         L += ["## Continuity", "",
-              f"One run of {continuity['program']['bursts']} bursts (about {minutes:.0f} "
-              "minutes), program at format row 3 and both loopbacks at once. A burst is "
+              f"One run of {continuity['program']['bursts']} bursts ({seconds / 60:.1f} "
+              "minutes of recording), program at format row 3 and both loopbacks at once. A burst is "
               "*missing* when none of it arrived, *cut* when more than 2 ms of it never "
               "arrived, *doubled* when more than 2 ms of it arrived twice, *split* when it "
               "arrived in more than one piece (the output fell silent inside it), *late* when "
@@ -326,6 +332,13 @@ def report(args):
               "match no burst of the input; *specks* are pieces under 2 ms, too short to trace.",
               ""]
         L += continuity_table(continuity)
+        L.append("")
+    if dense:
+        L += ["The same with the gate held open: bursts 5 ms apart, so no recorded "
+              "buffer is quiet, every block is played and the playback stream never runs "
+              f"dry, as with continuous loud sound ({dense['program']['bursts']} bursts, "
+              "20 s):", ""]
+        L += continuity_table(dense)
         L.append("")
 
     if cost:
@@ -385,7 +398,7 @@ def report(args):
                   "nothing beside what Wine and the sound server spend moving the sound."]
         L.append("")
 
-    L += why_section(by, traces, cost, continuity)
+    L += why_section(by, traces, dense, cost, bench)
 
     text = "\n".join(L) + "\n"
     print(text)
@@ -395,7 +408,7 @@ def report(args):
         plot(delays, traces, continuity, os.path.join(args.docs, "performance-delay.png"))
 
 
-def why_section(by, traces, cost, continuity):
+def why_section(by, traces, dense, cost, bench):
     """Where the program's delay and breaks come from, with this run's figures."""
     L = ["## Why the program is behind the loopback", ""]
     t = {k: v for k, v in traces.items()}
@@ -425,12 +438,13 @@ def why_section(by, traces, cost, continuity):
     prog3 = by.get("program row 3", {}).get("median")
     L += [f"- **The pump costs little.** A block waits {fmt(log('pump', 'age_median'))} ms "
           f"(median; 90th percentile {fmt(log('pump', 'age_p90'))} ms) from the capture "
-          "callback to its write. The pump wakes every "
+          "callback to its write, about half a pump period, as it should. The pump wakes every "
           f"{fmt(log('pump', 'pump_median'), 2)} ms (1st–99th percentile "
           f"{fmt(log('pump', 'pump_p1'), 2)}–{fmt(log('pump', 'pump_p99'), 2)} ms, longest "
           f"{fmt(log('pump', 'pump_max'))} ms): Wine's multimedia timer keeps its period well. "
           f"Playing from the callback directly gives {fmt(med('direct'))} ms against "
-          f"{fmt(med('pump'))} ms with the pump, a difference inside the spread between runs.",
+          f"{fmt(med('pump'))} ms with the pump: without the pump the relay saves its wait "
+          "and no more.",
           f"- **Wine records in 10 ms steps.** The 7.26 ms buffers reach the callback in "
           f"clumps: {fmt(100 * log('pump', 'capture_pairs') if log('pump', 'capture_pairs') is not None else None, 0)} % "
           "of them come less than 1 ms after the one before, the rest "
@@ -450,33 +464,65 @@ def why_section(by, traces, cost, continuity):
           "*open*, where the stream never runs dry; the loopback never lets its stream run "
           "dry either.",
           ]
-    if "open" in t and log("open", "no_slot"):
-        L.append(f"- **Five slots are not always enough under Wine.** With the stream never "
-                 f"dry (*open*) Wine holds a slot {fmt(log('open', 'hold_median'))} ms "
-                 f"(median), up to {fmt(log('open', 'hold_max'))} ms, while five slots "
-                 f"hold 36.3 ms of sound: {log('open', 'no_slot')} blocks of "
-                 f"{log('open', 'writes') + log('open', 'no_slot')} found no free slot and were "
-                 "dropped. With continuous loud input the program would drop blocks the same "
-                 "way. The slot count is part of the design; more slots (or a playback that "
-                 "waits for one) would be the remedy, not tried here.")
+    if "open" in t and log("open", "no_slot") is not None:
+        text = (f"- **Five slots are not always enough under Wine.** With the stream never "
+                f"dry (*open*) Wine holds a slot {fmt(log('open', 'hold_median'))} ms "
+                f"(median), up to {fmt(log('open', 'hold_max'))} ms, while five slots "
+                f"hold 36.3 ms of sound: {log('open', 'no_slot')} blocks of "
+                f"{log('open', 'writes') + log('open', 'no_slot')} found no free slot and were "
+                "dropped.")
+        if dense:
+            d = dense["program"]
+            text += (f" The program itself, with the gate held open, lost "
+                     f"{d['lost_ms']:.0f} ms of {d['bursts'] * 50 / 1000:.1f} s of bursts and "
+                     f"cut {d['cut']} of {d['bursts']}.")
+        text += (" The slot count is part of the design; more slots (or a playback that "
+                 "waits for a free one) would be the remedy, not tried here.")
+        L.append(text)
     if "latency10" in t:
         r = t["latency10"]["result"]
-        L.append(f"- **The delay lives in the sound server's stream buffer that Wine asks "
+        L.append(f"- **Much of the rest is the sound server's stream buffer that Wine asks "
                  f"for.** The same program with `PULSE_LATENCY_MSEC=10` in its environment "
                  f"(libpulse then asks for a 10 ms buffer, whatever Wine wanted) has an onset "
                  f"delay of {fmt(med('latency10'))} ms, but splits {r['split']} of "
                  f"{r['bursts']} bursts and cuts {r['cut']}. That setting belongs to the "
                  "user's sound system, not to the program.")
-    if prog3 is not None:
+    idle = (cost or {}).get("program_idle", {})
+    alone = (cost or {}).get("server_alone", {}).get("pulse")
+    pulse_extra = lambda name: (cost[name]["pulse"] - alone
+                                if alone is not None and name in cost else None)
+    relaying = (cost or {}).get("program_relaying", {})
+    whole = [b for b in bench if b["name"] == "WholePath" and b["bytes"] == 1280]
+    if idle.get("program") is not None and relaying.get("program") is not None and whole:
+        per_tick = idle["program"] / (200 * 60) * 1e6
+        L.append(f"- **The CPU is Wine's too.** Idle, with no device, the program spends "
+                 f"{idle['program']:.2f} s a minute on 12000 pump ticks, about {per_tick:.0f} µs "
+                 "a tick, and wineserver another "
+                 f"{fmt(idle.get('wineserver'), 2)} s: each tick is the multimedia timer's "
+                 "thread waking, an event signalled and a worker woken, and Wine 8 passes "
+                 "every one of those through wineserver. Relaying adds the wave interface's "
+                 f"threads (program {relaying['program']:.2f} s a minute in all), while the "
+                 f"relay's own work, {whole[0]['ns']:.0f} ns a block by `bench_relay`, is "
+                 f"{whole[0]['ns'] * 137.8 * 60 / 1e6:.1f} ms a minute. The loopback at its "
+                 "default latency wakes a few times a second inside the sound server and costs "
+                 f"it {fmt(pulse_extra('loopback'), 2)} s a minute; at 1 ms it costs "
+                 f"{fmt(pulse_extra('loopback_1ms'), 2)} s, against "
+                 f"{fmt(pulse_extra('program_relaying'), 2)} s for the program's two streams.")
+    if prog3 is not None and log("pump", "age_median") is not None:
+        rest = prog3 - 7.26 - 5.0 - log("pump", "age_median")
         L += ["",
-              f"So the program's {prog3:.1f} ms is Wine's: about 7 ms of buffer, up to 10 ms of "
-              "Wine's capture period, a millisecond or two of pump, and Wine's playback "
-              "buffering. No change inside the program's freedom (the pump's wake-ups, its "
-              "thread, the copy) moves it by more than the pump's share; the 15 ms goal is "
-              "out of reach for a wave-interface program under Wine with its default "
-              "buffering, and the loopback at 1 ms has a sound server's privileges (no "
-              "client buffer, no period). Against the loopback at its default latency the "
-              "program is several times faster."]
+              f"So of the program's {prog3:.1f} ms (row 3, median) about 7.3 ms is its own "
+              "recorded buffer, about 5 ms on average Wine's capture period, "
+              f"{log('pump', 'age_median'):.1f} ms the pump's wait, and the remaining "
+              f"{rest:.0f} ms or so Wine's playback stream. The 15 ms goal is out of reach for "
+              "a wave-interface program under this Wine with its default buffering: even "
+              f"the direct relay, with no pump at all, has a median of {fmt(med('direct'))} ms. "
+              "Nothing inside the program's own freedom (the pump's wake-ups, its thread, "
+              "the copy) can take more than the pump's few milliseconds off. The loopback "
+              "at latency_msec=1 is the sound server moving sound inside itself, with no "
+              "client buffer and no period; against the loopback at its default latency "
+              f"the program is {by['loopback, default latency']['median'] / prog3:.1f} times "
+              "faster."]
     L.append("")
     return L
 
