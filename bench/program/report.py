@@ -214,7 +214,7 @@ def plot(delays, traces, continuity, path):
         left.step(x, np.arange(1, len(x) + 1) / len(x), where="post", color="grey", linestyle=":",
                   label=f"relay_trace direct, no pump (median {np.median(x):.1f} ms)")
     left.axvline(15, color="black", linestyle="--", linewidth=0.8)
-    left.text(15.5, 0.03, "15 ms", fontsize=8)
+    left.text(15.5, 0.5, "15 ms", fontsize=8)
     left.set_xscale("log")
     left.set_xlim(4, 400)
     ticks = [5, 7, 10, 15, 20, 30, 50, 100, 200, 300]
@@ -436,15 +436,18 @@ def why_section(by, traces, dense, cost, bench):
                  f"{fmt(log(mode, 'hold_max'))} |")
     L.append("")
     prog3 = by.get("program row 3", {}).get("median")
+    row3 = by.get("program row 3")
+    spread = f"{row3['low']:.1f}–{row3['high']:.1f} ms" if row3 else "–"
     L += [f"- **The pump costs little.** A block waits {fmt(log('pump', 'age_median'))} ms "
           f"(median; 90th percentile {fmt(log('pump', 'age_p90'))} ms) from the capture "
-          "callback to its write, about half a pump period, as it should. The pump wakes every "
+          "callback to its write: less than one pump period. The pump wakes every "
           f"{fmt(log('pump', 'pump_median'), 2)} ms (1st–99th percentile "
           f"{fmt(log('pump', 'pump_p1'), 2)}–{fmt(log('pump', 'pump_p99'), 2)} ms, longest "
           f"{fmt(log('pump', 'pump_max'))} ms): Wine's multimedia timer keeps its period well. "
-          f"Playing from the callback directly gives {fmt(med('direct'))} ms against "
-          f"{fmt(med('pump'))} ms with the pump: without the pump the relay saves its wait "
-          "and no more.",
+          f"Playing from the callback directly gave {fmt(med('direct'))} ms against "
+          f"{fmt(med('pump'))} ms with the pump in one run each; single runs of 38 bursts "
+          f"scatter by several ms (the program's own runs: {spread}), so the pump's share "
+          "is the wait above, which the log measures block by block.",
           f"- **Wine records in 10 ms steps.** The 7.26 ms buffers reach the callback in "
           f"clumps: {fmt(100 * log('pump', 'capture_pairs') if log('pump', 'capture_pairs') is not None else None, 0)} % "
           "of them come less than 1 ms after the one before, the rest "
@@ -460,7 +463,7 @@ def why_section(by, traces, dense, cost, bench):
           "in, and the sound server waits to refill before it plays on. That is the *split* "
           "count. The last buffer of a burst, written after such a stop, is held until the "
           "next burst arrives and is played with it, about 200 ms late: the *late* count. "
-          "Both happen just the same in *direct*, without the pump, and almost never in "
+          "Both happen in *direct* too, without the pump, and hardly ever in "
           "*open*, where the stream never runs dry; the loopback never lets its stream run "
           "dry either.",
           ]
