@@ -1,9 +1,12 @@
-// A form laid out like the program's settings window, recording what its
-// handlers see.
+// A small form of the layer's tests, recording what its handlers see. Its
+// layout is its own, made to show the layer at work: the tab order differs
+// from the order the controls are made in, and the first label is too narrow
+// for its text.
 #pragma once
 
 #include "Application.h"
 #include "Button.h"
+#include "ClientRect.h"
 #include "ComboBox.h"
 #include "Form.h"
 #include "Label.h"
@@ -12,26 +15,26 @@
 #include <string>
 #include <vector>
 
-inline constexpr TFormLayout SettingsLayout{"Ostrelle", 511, 393, 516, 130, -11};
+inline constexpr TFormLayout TestFormLayout{"Layer test", 200, 150, 400, 120, -11};
 
-class TSettingsLikeForm : public TForm {
+class TTestForm : public TForm {
 public:
-    TSettingsLikeForm() : TForm(SettingsLayout) {
-        Button2.OnClick = [this](void* sender) { Record(sender == &Button2 ? "Save" : "?"); };
+    TTestForm() : TForm(TestFormLayout) {
+        Button2.OnClick = [this](void* sender) { Record(sender == &Button2 ? "OK" : "?"); };
         Button3.OnClick = [this](void* sender) { Record(sender == &Button3 ? "Cancel" : "?"); };
     }
 
-    TLabel Label1{*this, "Audio Output Device: ", {13, 18, 105, 13}, taRightJustify};
-    TComboBox Edit1{*this, {120, 14, 345, 21}, 0};
-    TLabel Label2{*this, "Audio Format: ", {50, 50, 68, 13}, taRightJustify};
-    TComboBox Edit2{*this, {120, 48, 145, 21}, 3};
-    TButton Button2{*this, "&Save and Exit", {112, 88, 107, 25}, 1, TButtonRole::Default};
-    TButton Button3{*this, "Cancel", {312, 88, 75, 25}, 2, TButtonRole::Cancel};
+    TLabel Label1{*this, {"Output device: ", {60, 14, 30, 13}, taRightJustify}};
+    TComboBox Edit1{*this, {{92, 10, 200, 21}, 0}};
+    TLabel Label2{*this, {"Kind: ", {10, 44, 60, 13}}};
+    TComboBox Edit2{*this, {{92, 40, 120, 21}, 3}};
+    TButton Button2{*this, {"&OK", {100, 80, 90, 25}, 1, TButtonRole::Default}};
+    TButton Button3{*this, {"Cancel", {210, 80, 90, 25}, 2, TButtonRole::Cancel}};
 
     std::vector<std::string> Log;
-    std::function<void(TSettingsLikeForm&)> OnCreate;
-    std::function<void(TSettingsLikeForm&)> OnShow;
-    std::function<void(TSettingsLikeForm&, TCloseAction&)> OnClose;
+    std::function<void(TTestForm&)> OnCreate;
+    std::function<void(TTestForm&)> OnShow;
+    std::function<void(TTestForm&, TCloseAction&)> OnClose;
 
     void Record(std::string what) { Log.push_back(std::move(what)); }
 
@@ -52,11 +55,3 @@ protected:
             OnClose(*this, action);
     }
 };
-
-// A control's rectangle in its form's client coordinates.
-inline RECT ClientRectOf(HWND control) {
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
