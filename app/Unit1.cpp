@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
 #include "CodePageText.h"
+#include "Form1Layout.h"
 #include "Icon.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "SettingsFile.h"
+#include "WorkArea.h"
 #include "mWavInOut.h"
 #include "resource.h"
 
@@ -17,8 +19,6 @@ bool ExitRequested = false;
 bool FirstShow = true;
 
 namespace {
-
-constexpr TFormLayout Form1Layout{"Ostrelle", 511, 393, 516, 130, -11};
 
 std::string ProgramPath() {
     std::string path(MAX_PATH, '\0');
@@ -42,27 +42,36 @@ std::string SettingsFileFor(const std::string& programPath) {
 }
 
 TForm1::TForm1()
-    : TForm(Form1Layout), Label1(*this, "Audio Output Device: ", {13, 18, 105, 13}, taRightJustify),
-      Edit1(*this, {120, 14, 345, 21}, 0),
-      Label2(*this, "Audio Format: ", {50, 50, 68, 13}, taRightJustify),
-      Edit2(*this, {120, 48, 145, 21}, 3),
-      Button2(*this, "&Save and Exit", {112, 88, 107, 25}, 1, TButtonRole::Default),
-      Button3(*this, "Cancel", {312, 88, 75, 25}, 2, TButtonRole::Cancel),
-      Exit1(PopupMenu1.Add("E&xit")) {
+    : TForm(Form1Layout.Form1), Label1(*this, Form1Layout.Label1), Edit1(*this, Form1Layout.Edit1),
+      Label2(*this, Form1Layout.Label2), Edit2(*this, Form1Layout.Edit2),
+      Button2(*this, Form1Layout.Button2), Button3(*this, Form1Layout.Button3),
+      Exit1(PopupMenu1.Add(Form1Layout.Exit1)) {
     for (const TAudioFormat& format : AudioFormats)
         Edit2.AddItem(format.Text);
 
-    TIcon picture;
-    picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE, 16);
-    TrayIcon1.SetIcon(picture);
+    LoadTrayIcon();
     TrayIcon1.OnClick = [this](void* sender) { TrayIcon1Click(sender); };
     TrayIcon1.PopupMenu = &PopupMenu1;
     Exit1.OnClick = [this](void* sender) { Exit1Click(sender); };
     Button2.OnClick = [this](void* sender) { Button2Click(sender); };
     Button3.OnClick = [this](void* sender) { Button3Click(sender); };
 
-    SetUpPumpTimer(Timer1);
+    Timer1.SetInterval(Form1Layout.Timer1Interval);
+    Timer1.SetResolution(Form1Layout.Timer1Resolution);
     Timer1.SetOnTimer(&TForm1::Timer1Timer);
+}
+
+// The shell shows the icon at the small-icon size of the screen's density;
+// the picture of that size stays sharp where a stretched 16 x 16 one would
+// blur.
+void TForm1::LoadTrayIcon() {
+    TIcon picture;
+    if (picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE, SmallIconSize(Dpi())))
+        TrayIcon1.SetIcon(picture);
+}
+
+void TForm1::FormDpiChanged() {
+    LoadTrayIcon();
 }
 
 void TForm1::FormCreate() {
@@ -108,8 +117,14 @@ void TForm1::FormShow() {
 
 void TForm1::TrayIcon1Click(void*) {
     ShowWindow(Handle(), SW_SHOW);
-    if (Left() < 0)
+    // The first click brings the window from where FormCreate put it, out of
+    // sight left of its designed place. A window with a negative left edge
+    // that is on a monitor (one left of the main one, or dragged a little
+    // past an edge) was put there by the user and is not sent away.
+    if (Left() < 0 && !IsOnAMonitor(Handle()))
         SetLeft(Left() + OffscreenShift);
+    // Whatever the density and the screen, its buttons can be seen and reached.
+    KeepInsideWorkArea(Handle());
     // A window opened from the tray comes to the front with the keyboard.
     SetForegroundWindow(Handle());
 }

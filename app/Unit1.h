@@ -56,4 +56,8 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
+    void FormDpiChanged() override;
+
+private:
+    void LoadTrayIcon();
 };

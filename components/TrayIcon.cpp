@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include "Application.h"
+#include "SystemFunction.h"
 
 #include <cstring>
 
@@ -19,6 +20,20 @@ UINT TaskbarCreatedMessage() {
     return message;
 }
 
+// Lets a message from processes of lower rights through to the window. The
+// call for one window came with Windows 7; Vista has only the call for the
+// whole process.
+void AcceptFromAnyProcess(HWND window, UINT message) {
+    using ForWindowFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    constexpr DWORD Allow = 1; // MSGFLT_ALLOW
+    static const auto changeWindowMessageFilterEx =
+        FindSystemFunction<ForWindowFunction>("user32.dll", "ChangeWindowMessageFilterEx");
+    if (changeWindowMessageFilterEx)
+        changeWindowMessageFilterEx(window, message, Allow, nullptr);
+    else
+        ChangeWindowMessageFilter(message, MSGFLT_ADD);
+}
+
 } // namespace
 
 TTrayIcon::TTrayIcon()
@@ -27,7 +42,7 @@ TTrayIcon::TTrayIcon()
       }) {
     // A program running with raised rights would otherwise never hear the
     // shell, which runs with ordinary ones.
-    ChangeWindowMessageFilterEx(window_.Handle(), TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+    AcceptFromAnyProcess(window_.Handle(), TaskbarCreatedMessage());
 }
 
 TTrayIcon::~TTrayIcon() {

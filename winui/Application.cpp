@@ -36,6 +36,7 @@ TApplication::TApplication(std::string title, WORD iconId)
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon()));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon()));
     current_ = this;
+    SetErrorReport(&TApplication::HandleException);
 }
 
 TApplication::~TApplication() {
@@ -43,6 +44,7 @@ TApplication::~TApplication() {
     mainForm_ = nullptr;
     while (!forms_.empty())
         forms_.pop_back();
+    SetErrorReport(nullptr);
     current_ = nullptr;
 }
 

@@ -49,7 +49,8 @@ public:
     void Terminate();
 
     // Reports the exception being handled in a message box titled with the
-    // application's title. For use inside a catch block.
+    // application's title. For use inside a catch block; while the
+    // application object exists, it is the windows' error report.
     static void HandleException() noexcept;
 
     // The running application object, or null before it is made.

@@ -1,11 +1,11 @@
 #include "Button.h"
 
-TButton::TButton(TForm& parent, const char* caption, TBounds bounds, int tabOrder, TButtonRole role)
+TButton::TButton(TForm& parent, const TButtonLayout& layout)
     // BS_NOTIFY: the form learns when a button takes the focus.
-    : TControl(parent, "BUTTON", caption,
-               (role == TButtonRole::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | BS_NOTIFY,
-               bounds, tabOrder),
-      role_(role) {}
+    : TControl(parent, "BUTTON", layout.Caption,
+               (layout.Role == TButtonRole::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | BS_NOTIFY,
+               layout.Bounds, layout.TabOrder),
+      role_(layout.Role) {}
 
 void TButton::Click() {
     if (OnClick)

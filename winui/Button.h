@@ -7,10 +7,17 @@
 
 enum class TButtonRole { Plain, Default, Cancel };
 
+// A button as a stored layout holds it.
+struct TButtonLayout {
+    const char* Caption;
+    TBounds Bounds;
+    int TabOrder;
+    TButtonRole Role = TButtonRole::Plain;
+};
+
 class TButton : public TControl {
 public:
-    TButton(TForm& parent, const char* caption, TBounds bounds, int tabOrder,
-            TButtonRole role = TButtonRole::Plain);
+    TButton(TForm& parent, const TButtonLayout& layout);
 
     // Called with this button as the sender when it is pressed.
     TNotifyEvent OnClick;

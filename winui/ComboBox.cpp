@@ -11,8 +11,9 @@ constexpr int DropDownCount = 8;
 
 } // namespace
 
-TComboBox::TComboBox(TForm& parent, TBounds bounds, int tabOrder)
-    : TControl(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, bounds, tabOrder) {
+TComboBox::TComboBox(TForm& parent, const TComboBoxLayout& layout)
+    : TControl(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, layout.Bounds,
+               layout.TabOrder) {
     SendMessageA(Handle(), CB_SETMINVISIBLE, DropDownCount, 0);
 }
 

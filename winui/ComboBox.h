@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+// A drop-down list as a stored layout holds it. The height is that of the
+// closed list; the system sets it from the font.
+struct TComboBoxLayout {
+    TBounds Bounds;
+    int TabOrder;
+};
+
 class TComboBox : public TControl {
 public:
-    TComboBox(TForm& parent, TBounds bounds, int tabOrder);
+    TComboBox(TForm& parent, const TComboBoxLayout& layout);
 
     void AddItem(const std::string& text);
     void Clear();

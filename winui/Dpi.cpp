@@ -1,22 +1,19 @@
 #include "Dpi.h"
 
 #include "Handles.h"
+#include "SystemFunction.h"
 
 namespace {
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-
-// Looked up at run time: Windows 7 and 8 do not have it.
-GetDpiForWindowFunction FindGetDpiForWindow() {
-    FARPROC found = GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
-    // Through the generic function type, which converts to any other.
-    return reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(found));
-}
+using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
 } // namespace
 
 int WindowDpi(HWND window) {
-    static const GetDpiForWindowFunction getDpiForWindow = FindGetDpiForWindow();
+    // Looked up at run time: Windows before 10 1607 do not have it.
+    static const auto getDpiForWindow =
+        FindSystemFunction<GetDpiForWindowFunction>("user32.dll", "GetDpiForWindow");
     if (getDpiForWindow) {
         if (UINT dpi = getDpiForWindow(window))
             return static_cast<int>(dpi);
@@ -24,4 +21,14 @@ int WindowDpi(HWND window) {
     ScreenDC screen;
     const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpi > 0 ? dpi : DesignDpi;
+}
+
+int SmallIconSize(int dpi) {
+    static const auto getSystemMetricsForDpi =
+        FindSystemFunction<GetSystemMetricsForDpiFunction>("user32.dll", "GetSystemMetricsForDpi");
+    if (getSystemMetricsForDpi) {
+        if (const int size = getSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)); size > 0)
+            return size;
+    }
+    return GetSystemMetrics(SM_CXSMICON);
 }

@@ -6,11 +6,22 @@
 
 inline constexpr int DesignDpi = 96;
 
+// Sent by Windows 8.1 and later to a window that has moved to a monitor of
+// another density, whatever the Windows the program was built for.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 // A length of the stored layout at the given density, rounded to the nearest pixel.
 inline int ScaleToDpi(int designPixels, int dpi) {
     return MulDiv(designPixels, dpi, DesignDpi);
 }
 
 // The density a window is shown at: its monitor's with per-monitor awareness,
-// the system's otherwise (and on Windows 7, which knows only that).
+// the system's otherwise (and before Windows 8.1, which know only that).
 int WindowDpi(HWND window);
+
+// The side of a small icon (SM_CXSMICON), such as the notification area's,
+// at the given density: the system's own answer for that density on Windows
+// 10 1607 and later, the size at the system's density before.
+int SmallIconSize(int dpi);

@@ -78,7 +78,7 @@ void TForm::Created() {
     try {
         FormCreate();
     } catch (...) {
-        TApplication::HandleException();
+        ReportHandlerError();
     }
 }
 
@@ -176,6 +176,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        FormDpiChanged();
         return 0;
     case WM_NCDESTROY:
         // The controls' windows went with this one.

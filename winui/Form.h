@@ -64,6 +64,9 @@ protected:
     virtual void FormShow() {}
     // The form is asked to close; action starts as caHide.
     virtual void FormClose(TCloseAction& action) { (void)action; }
+    // The form has moved to a monitor of another density and has been
+    // scaled to it; Dpi() is the new density.
+    virtual void FormDpiChanged() {}
 
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

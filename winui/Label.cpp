@@ -4,10 +4,10 @@
 
 #include <vector>
 
-TLabel::TLabel(TForm& parent, const char* caption, TBounds bounds, TAlignment alignment)
-    : TControl(parent, "STATIC", caption, alignment == taRightJustify ? SS_RIGHT : SS_LEFT, bounds,
-               -1),
-      alignment_(alignment) {}
+TLabel::TLabel(TForm& parent, const TLabelLayout& layout)
+    : TControl(parent, "STATIC", layout.Caption,
+               layout.Alignment == taRightJustify ? SS_RIGHT : SS_LEFT, layout.Bounds, -1),
+      alignment_(layout.Alignment) {}
 
 std::string TLabel::Caption() const {
     std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1);

@@ -7,10 +7,16 @@
 
 enum TAlignment { taLeftJustify, taRightJustify };
 
+// A label as a stored layout holds it.
+struct TLabelLayout {
+    const char* Caption;
+    TBounds Bounds;
+    TAlignment Alignment = taLeftJustify;
+};
+
 class TLabel : public TControl {
 public:
-    TLabel(TForm& parent, const char* caption, TBounds bounds,
-           TAlignment alignment = taLeftJustify);
+    TLabel(TForm& parent, const TLabelLayout& layout);
 
     std::string Caption() const;
     TAlignment Alignment() const noexcept { return alignment_; }

@@ -1,7 +1,6 @@
 #include "Window.h"
 
-#include "Application.h"
-
+#include <exception>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -67,6 +66,12 @@ void TWindow::ForgetHandle() noexcept {
         WindowMap().erase(window);
 }
 
+void TWindow::ReportHandlerError() noexcept {
+    if (!errorReport_)
+        std::terminate();
+    errorReport_();
+}
+
 LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(Handle(), message, wParam, lParam);
 }
@@ -86,7 +91,7 @@ LRESULT CALLBACK TWindow::Dispatch(HWND window, UINT message, WPARAM wParam, LPA
     try {
         result = object->WndProc(message, wParam, lParam);
     } catch (...) {
-        TApplication::HandleException();
+        ReportHandlerError();
     }
     if (message == WM_NCDESTROY)
         object->ForgetHandle();

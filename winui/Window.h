@@ -8,8 +8,10 @@
 // notification to the control's object.
 //
 // Dispatch is also where an exception thrown by an event handler stops: it
-// must not unwind through the system's frames, so it is reported to the user
-// (TApplication::HandleException) and the message loop goes on.
+// must not unwind through the system's frames, so it is handed to the error
+// report that the application object installs (which shows it to the user)
+// and the message loop goes on. The layer's base thus knows nothing of the
+// application object built on it.
 #pragma once
 
 #include "Handles.h"
@@ -25,6 +27,12 @@ public:
 
     // The object behind a window handle, or null for windows the layer does not own.
     static TWindow* FromHandle(HWND window) noexcept;
+
+    // Reports the exception being handled; called inside a catch block.
+    using TErrorReport = void (*)() noexcept;
+    // Installs the report for exceptions that handlers let escape; null
+    // removes it.
+    static void SetErrorReport(TErrorReport report) noexcept { errorReport_ = report; }
 
 protected:
     TWindow() = default;
@@ -43,8 +51,15 @@ protected:
 
     virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // Hands the exception being handled to the installed report. With none
+    // installed nobody could be told of it, and the program ends
+    // (std::terminate) rather than let it vanish. For use inside a catch block.
+    static void ReportHandlerError() noexcept;
+
 private:
     static LRESULT CALLBACK Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    static inline TErrorReport errorReport_ = nullptr;
 
     UniqueWindow handle_;
 };

@@ -3,6 +3,7 @@
 // "&Save and Exit" or the tray menu's "E&xit".
 #include "WindowFixture.h"
 
+#include "MessageBoxWatch.h"
 #include "mWavInOut.h"
 
 namespace {
@@ -27,6 +28,55 @@ TEST_F(WindowTest, TheFirstShowRetreatsToTheTrayAndStartsThePump) {
     EXPECT_FALSE(QuitRequested());
 }
 
+// Ends the message loop if nothing else has: a bound for a run that goes wrong.
+void CALLBACK EndTheLoop(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostQuitMessage(0);
+}
+
+TEST_F(WindowTest, APumpTimerThatCannotBeCreatedAbandonsTheFirstShowOnceTheIconIsOn) {
+    // A device that is listed, so that a first show that went on would
+    // select it and start the relay.
+    WriteSettings("OutDevice=Speakers\r\nFormat=2\r\n");
+    Create();
+    ASSERT_GE(DeviceItem("Speakers"), 0);
+    // The system refuses a multimedia timer with a period of 0 ms.
+    form->Timer1.SetInterval(0);
+
+    TMessageBoxWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    // The box comes while the window is first shown, before the message loop
+    // runs; a quit request already waiting would close it unread.
+    watch.AfterEach = [] { PostQuitMessage(0); };
+    const UINT_PTR bound = SetTimer(nullptr, 0, 20000, &EndTheLoop);
+    app->Run();
+    KillTimer(nullptr, bound);
+    app->ProcessMessages();
+
+    ASSERT_EQ(watch.Seen.size(), 1u) << "no box reported the timer";
+    EXPECT_EQ(watch.Seen[0].caption, "Ostrelle");
+    EXPECT_EQ(watch.Seen[0].text, "Unable to create a timer");
+    EXPECT_FALSE(FirstShow);
+    EXPECT_FALSE(IsWindowVisible(app->Handle())); // no taskbar button
+    EXPECT_TRUE(form->TrayIcon1.Active());
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->Edit1.ItemIndex(), -1);
+    EXPECT_EQ(form->Edit2.ItemIndex(), -1);
+    EXPECT_EQ(WaveOutState.load(), stClosed);
+    EXPECT_EQ(WaveIn.State.load(), stClosed);
+
+    // The program stays in the tray; showing the window starts nothing.
+    form->Hide();
+    ClickTray();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(watch.Seen.size(), 1u);
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->Edit1.ItemIndex(), -1);
+    EXPECT_EQ(form->Edit2.ItemIndex(), -1);
+    EXPECT_EQ(WaveOutState.load(), stClosed);
+    EXPECT_FALSE(QuitRequested());
+}
+
 TEST_F(WindowTest, TheFirstTrayClickBringsTheWindowToItsDesignedPlace) {
     WriteSettings(std::nullopt);
     CreateAndStart();
@@ -38,30 +88,56 @@ TEST_F(WindowTest, TheFirstTrayClickBringsTheWindowToItsDesignedPlace) {
 }
 
 struct TClickCase {
-    int left;     // where the window's left edge is before the click
-    int expected; // and after it
+    const char* name;
+    int left;     // where the window's left edge is before the click, in pixels
+    int expected; // and after it; AtRightEdge: its right edge at the screen's
 };
 
-// Only a negative left edge moves, by the whole shift, however far off it is.
+constexpr int AtRightEdge = 1 << 30;
+
 const TClickCase ClickCases[] = {
-    {-OffscreenShift + 511, 511},
-    {-1, OffscreenShift - 1},
-    {-OffscreenShift, 0},
-    {-20000, -10000},
-    {0, 0},
-    {100, 100},
+    {"from where FormCreate put it", -OffscreenShift + 511, 511},
+    // Still on the monitor: not sent away, only brought just inside.
+    {"dragged a little past the left edge", -20, 0},
+    {"one pixel past the left edge", -1, 0},
+    {"off every monitor by the whole shift", -OffscreenShift, 0},
+    // Moved by the shift and still off: the nearest monitor takes it.
+    {"off every monitor by twice the shift", -2 * OffscreenShift, 0},
+    {"at the left edge", 0, 0},
+    {"on the screen", 100, 100},
+    {"past the right edge", 1000, AtRightEdge},
 };
 
-TEST_F(WindowTest, ATrayClickMovesANegativeLeftEdgeTheShiftToTheRight) {
+// The main monitor's work area: all of the rig's screen, which has no taskbar.
+RECT WorkArea() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork;
+}
+
+TEST_F(WindowTest, ATrayClickBringsTheWindowBackOnlyFromOffTheMonitorsAndKeepsItThere) {
     WriteSettings(std::nullopt);
     CreateAndStart();
+    const RECT area = WorkArea();
+    ASSERT_EQ(area.right, 1280) << "the rig's screen is 1280 x 1024";
+    ASSERT_EQ(Scaled(100), 100) << "the positions are those of 96 pixels per inch";
     for (const TClickCase& c : ClickCases) {
-        SCOPED_TRACE(c.left);
+        SCOPED_TRACE(c.name);
         form->SetLeft(c.left);
         form->Hide();
         ClickTray();
+        RECT rect{};
+        GetWindowRect(form->Handle(), &rect);
+        const int expected =
+            c.expected == AtRightEdge ? area.right - (rect.right - rect.left) : c.expected;
         EXPECT_TRUE(form->Visible());
-        EXPECT_EQ(form->Left(), c.expected);
+        EXPECT_EQ(form->Left(), expected);
+        EXPECT_EQ(form->Top(), Scaled(393));
+        // A later click leaves it where it is.
+        form->Hide();
+        ClickTray();
+        EXPECT_EQ(form->Left(), expected);
         EXPECT_EQ(form->Top(), Scaled(393));
     }
 }

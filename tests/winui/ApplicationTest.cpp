@@ -1,7 +1,8 @@
 // The application object: its window and the taskbar, the message loop and
 // the main form's life, and errors raised by handlers.
 #include "MessageBoxWatch.h"
-#include "SettingsLikeForm.h"
+#include "TestForm.h"
+#include "UtilityWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,17 @@ bool HasTaskbarButton(HWND window) {
 }
 
 TEST_F(ApplicationLoop, TheApplicationWindowCarriesTheOnlyTaskbarButtonUntilItIsHidden) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
+    auto& form = app->CreateForm<TTestForm>();
     bool buttonWhileShowing = false;
     bool formButton = true;
     bool buttonAfterHiding = true;
-    form.OnShow = [&](TSettingsLikeForm& f) {
+    form.OnShow = [&](TTestForm& f) {
         buttonWhileShowing = HasTaskbarButton(app->Handle());
         ShowWindow(app->Handle(), SW_HIDE);
         buttonAfterHiding = HasTaskbarButton(app->Handle());
         PostMessageA(f.Handle(), WM_CLOSE, 0, 0);
     };
-    form.OnClose = [&](TSettingsLikeForm& f, TCloseAction&) {
-        formButton = HasTaskbarButton(f.Handle());
-    };
+    form.OnClose = [&](TTestForm& f, TCloseAction&) { formButton = HasTaskbarButton(f.Handle()); };
     app->Run();
 
     EXPECT_TRUE(buttonWhileShowing);
@@ -57,18 +56,18 @@ TEST_F(ApplicationLoop, TheApplicationWindowCarriesTheOnlyTaskbarButtonUntilItIs
 }
 
 TEST_F(ApplicationLoop, RunShowsTheMainFormAndEndsWhenItCloses) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
-    form.OnShow = [](TSettingsLikeForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
+    auto& form = app->CreateForm<TTestForm>();
+    form.OnShow = [](TTestForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
     app->Run();
     EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "close"}));
     EXPECT_EQ(app->MainForm(), &form);
 }
 
 TEST_F(ApplicationLoop, AFormThatRefusesToCloseKeepsTheLoopGoing) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
+    auto& form = app->CreateForm<TTestForm>();
     int asked = 0;
-    form.OnShow = [](TSettingsLikeForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
-    form.OnClose = [&](TSettingsLikeForm& f, TCloseAction& action) {
+    form.OnShow = [](TTestForm& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
+    form.OnClose = [&](TTestForm& f, TCloseAction& action) {
         if (++asked == 1) {
             action = caNone;
             // Still running: this message is handled, and closes it for good.
@@ -80,18 +79,18 @@ TEST_F(ApplicationLoop, AFormThatRefusesToCloseKeepsTheLoopGoing) {
 }
 
 TEST_F(ApplicationLoop, AFormThatIsNotTheMainOneIsHiddenWhenItCloses) {
-    auto& main = app->CreateForm<TSettingsLikeForm>();
-    auto& other = app->CreateForm<TSettingsLikeForm>();
+    auto& main = app->CreateForm<TTestForm>();
+    auto& other = app->CreateForm<TTestForm>();
     other.Show();
     other.Close();
     EXPECT_FALSE(other.Visible());
-    main.OnShow = [](TSettingsLikeForm& f) { f.Close(); };
+    main.OnShow = [](TTestForm& f) { f.Close(); };
     app->Run();
     EXPECT_EQ(other.Log, (std::vector<std::string>{"create", "show", "close"}));
 }
 
 TEST_F(ApplicationLoop, FormShowRunsEachTimeTheFormIsShownButNotWhileItIsVisible) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
+    auto& form = app->CreateForm<TTestForm>();
     form.Show();
     form.Show();
     form.Hide();
@@ -100,8 +99,8 @@ TEST_F(ApplicationLoop, FormShowRunsEachTimeTheFormIsShownButNotWhileItIsVisible
 }
 
 TEST_F(ApplicationLoop, ProcessMessagesLeavesTheQuitMessageForTheLoop) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
-    form.OnShow = [this](TSettingsLikeForm&) {
+    auto& form = app->CreateForm<TTestForm>();
+    form.OnShow = [this](TTestForm&) {
         app->Terminate();
         app->ProcessMessages();
     };
@@ -123,10 +122,10 @@ void PostClick(const TButton& button) {
 TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
     TMessageBoxWatch watch;
     ASSERT_TRUE(watch.Hooked());
-    auto& form = app->CreateForm<TSettingsLikeForm>();
+    auto& form = app->CreateForm<TTestForm>();
     CloseAfterEachBox(watch, form);
     form.Button2.OnClick = [](void*) { throw std::runtime_error("Unable to save"); };
-    form.OnShow = [](TSettingsLikeForm& f) { PostClick(f.Button2); };
+    form.OnShow = [](TTestForm& f) { PostClick(f.Button2); };
     app->Run();
 
     ASSERT_EQ(watch.Seen.size(), 1u);
@@ -138,9 +137,9 @@ TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
 
 TEST_F(ApplicationLoop, AnErrorInFormShowIsShownWhereTheFormIsShownAndTheProgramGoesOn) {
     TMessageBoxWatch watch;
-    auto& form = app->CreateForm<TSettingsLikeForm>();
+    auto& form = app->CreateForm<TTestForm>();
     CloseAfterEachBox(watch, form);
-    form.OnShow = [](TSettingsLikeForm&) { throw std::runtime_error("Unable to create a timer"); };
+    form.OnShow = [](TTestForm&) { throw std::runtime_error("Unable to create a timer"); };
     app->Run();
 
     ASSERT_EQ(watch.Seen.size(), 1u);
@@ -151,7 +150,7 @@ TEST_F(ApplicationLoop, AnErrorInFormShowIsShownWhereTheFormIsShownAndTheProgram
 
 TEST_F(ApplicationLoop, AnErrorInFormCreateIsShownAndTheFormIsKept) {
     TMessageBoxWatch watch;
-    struct TFailingForm : TSettingsLikeForm {
+    struct TFailingForm : TTestForm {
         void FormCreate() override { throw std::runtime_error("Unable to read"); }
     };
     auto& form = app->CreateForm<TFailingForm>();
@@ -160,9 +159,51 @@ TEST_F(ApplicationLoop, AnErrorInFormCreateIsShownAndTheFormIsKept) {
     EXPECT_EQ(app->MainForm(), &form);
 }
 
+std::vector<std::string> Reported;
+
+void RecordReport() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        Reported.push_back(error.what());
+    } catch (...) {
+        Reported.push_back("(not a std::exception)");
+    }
+}
+
+TEST(ErrorReport, AHandlersErrorGoesToTheInstalledReportTheApplicationInstallsItsOwn) {
+    Reported.clear();
+    constexpr UINT Fail = WM_APP + 7;
+    auto throwing = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == Fail)
+            throw std::runtime_error("Unable to go on");
+        return DefWindowProcA(window, message, wParam, lParam);
+    };
+    // The windows' base knows no application object: any report will do.
+    TWindow::SetErrorReport(&RecordReport);
+    {
+        TUtilityWindow window(throwing);
+        EXPECT_EQ(SendMessageA(window.Handle(), Fail, 0, 0), 0);
+    }
+    EXPECT_EQ(Reported, std::vector<std::string>{"Unable to go on"});
+
+    // While an application object exists its report is the one: a box.
+    TMessageBoxWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    {
+        TApplication app("Ostrelle");
+        TUtilityWindow window(throwing);
+        SendMessageA(window.Handle(), Fail, 0, 0);
+    }
+    EXPECT_EQ(Reported.size(), 1u);
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(watch.Seen[0].text, "Unable to go on");
+    EXPECT_EQ(watch.Seen[0].caption, "Ostrelle");
+}
+
 TEST_F(ApplicationLoop, ClosingTheApplicationWindowClosesTheMainForm) {
-    auto& form = app->CreateForm<TSettingsLikeForm>();
-    form.OnShow = [this](TSettingsLikeForm&) { PostMessageA(app->Handle(), WM_CLOSE, 0, 0); };
+    auto& form = app->CreateForm<TTestForm>();
+    form.OnShow = [this](TTestForm&) { PostMessageA(app->Handle(), WM_CLOSE, 0, 0); };
     app->Run();
     EXPECT_EQ(form.Log.back(), "close");
 }

@@ -1,6 +1,6 @@
 // The controls and the small pieces: drop-down lists, pop-up menus, icons
 // and hidden utility windows.
-#include "SettingsLikeForm.h"
+#include "TestForm.h"
 
 #include "Icon.h"
 #include "Menu.h"
@@ -17,10 +17,10 @@ class Controls : public ::testing::Test {
 protected:
     void SetUp() override {
         app.emplace("Ostrelle");
-        form = &app->CreateForm<TSettingsLikeForm>();
+        form = &app->CreateForm<TTestForm>();
     }
     std::optional<TApplication> app;
-    TSettingsLikeForm* form = nullptr;
+    TTestForm* form = nullptr;
 };
 
 struct TFindCase {

@@ -1,6 +1,6 @@
 // The form's keys: Tab through the controls in tab order, Enter and Esc
 // pressing the right button for wherever the focus is.
-#include "SettingsLikeForm.h"
+#include "TestForm.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ class DialogKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         app.emplace("Ostrelle");
-        form = &app->CreateForm<TSettingsLikeForm>();
+        form = &app->CreateForm<TTestForm>();
         form->Edit1.AddItem("Speakers");
         form->Edit2.AddItem("1Chanel,22050Hz,16bits");
         form->Show();
@@ -36,7 +36,7 @@ protected:
     }
 
     std::optional<TApplication> app;
-    TSettingsLikeForm* form = nullptr;
+    TTestForm* form = nullptr;
 };
 
 TEST_F(DialogKeys, TheFirstListHasTheFocusWhenTheFormIsShown) {
@@ -62,11 +62,11 @@ struct TKeyCase {
 // Run in this order on one form: the focus going to "Cancel" and away again
 // must move the default look with it.
 const TKeyCase KeyCases[] = {
-    {"Edit1", VK_RETURN, "Save"},    {"Edit2", VK_RETURN, "Save"},
-    {"Save", VK_RETURN, "Save"},     {"Cancel", VK_RETURN, "Cancel"},
-    {"Edit2", VK_RETURN, "Save"},    {"Cancel", VK_RETURN, "Cancel"},
-    {"Edit1", VK_RETURN, "Save"},    {"Edit1", VK_ESCAPE, "Cancel"},
-    {"Edit2", VK_ESCAPE, "Cancel"},  {"Save", VK_ESCAPE, "Cancel"},
+    {"Edit1", VK_RETURN, "OK"},      {"Edit2", VK_RETURN, "OK"},
+    {"OK", VK_RETURN, "OK"},         {"Cancel", VK_RETURN, "Cancel"},
+    {"Edit2", VK_RETURN, "OK"},      {"Cancel", VK_RETURN, "Cancel"},
+    {"Edit1", VK_RETURN, "OK"},      {"Edit1", VK_ESCAPE, "Cancel"},
+    {"Edit2", VK_ESCAPE, "Cancel"},  {"OK", VK_ESCAPE, "Cancel"},
     {"Cancel", VK_ESCAPE, "Cancel"},
 };
 
@@ -74,7 +74,7 @@ TEST_F(DialogKeys, EnterPressesTheFocusedButtonOrTheDefaultOneAndEscTheCancelOne
     auto control = [this](const std::string& name) {
         return name == "Edit1"   ? form->Edit1.Handle()
                : name == "Edit2" ? form->Edit2.Handle()
-               : name == "Save"  ? form->Button2.Handle()
+               : name == "OK"    ? form->Button2.Handle()
                                  : form->Button3.Handle();
     };
     for (const auto& c : KeyCases) {

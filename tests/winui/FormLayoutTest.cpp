@@ -1,6 +1,7 @@
 // A form made from a stored layout: its size, its controls' places, its font
 // and frame, at the screen's density and after a move to a denser monitor.
-#include "SettingsLikeForm.h"
+// The form is the tests' own; the program's window is tested in tests/window.
+#include "TestForm.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ class FormLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         app.emplace("Ostrelle");
-        form = &app->CreateForm<TSettingsLikeForm>();
+        form = &app->CreateForm<TTestForm>();
     }
     std::optional<TApplication> app;
-    TSettingsLikeForm* form = nullptr;
+    TTestForm* form = nullptr;
 };
 
 TEST_F(FormLayout, HasTheStoredClientSizeAndPositionScaledToTheScreen) {
@@ -44,19 +45,19 @@ TEST_F(FormLayout, HasTheStoredClientSizeAndPositionScaledToTheScreen) {
     EXPECT_EQ(form->Dpi(), dpi);
 
     const SIZE client = ClientSize(form->Handle());
-    EXPECT_EQ(client.cx, scaled(516));
-    EXPECT_EQ(client.cy, scaled(130));
-    EXPECT_EQ(form->Left(), scaled(511));
-    EXPECT_EQ(form->Top(), scaled(393));
+    EXPECT_EQ(client.cx, scaled(400));
+    EXPECT_EQ(client.cy, scaled(120));
+    EXPECT_EQ(form->Left(), scaled(200));
+    EXPECT_EQ(form->Top(), scaled(150));
 
     const RECT edit1 = ClientRectOf(form->Edit1.Handle());
-    EXPECT_EQ(edit1.left, scaled(120));
-    EXPECT_EQ(edit1.top, scaled(14));
-    EXPECT_EQ(edit1.right - edit1.left, scaled(345));
+    EXPECT_EQ(edit1.left, scaled(92));
+    EXPECT_EQ(edit1.top, scaled(10));
+    EXPECT_EQ(edit1.right - edit1.left, scaled(200));
     const RECT button3 = ClientRectOf(form->Button3.Handle());
-    EXPECT_EQ(button3.left, scaled(312));
-    EXPECT_EQ(button3.top, scaled(88));
-    EXPECT_EQ(button3.right - button3.left, scaled(75));
+    EXPECT_EQ(button3.left, scaled(210));
+    EXPECT_EQ(button3.top, scaled(80));
+    EXPECT_EQ(button3.right - button3.left, scaled(90));
     EXPECT_EQ(button3.bottom - button3.top, scaled(25));
 }
 
@@ -71,8 +72,8 @@ TEST_F(FormLayout, IsSingleFixedWithOnlyTheCloseBoxOnTheButtonFace) {
 
     char caption[64] = {};
     GetWindowTextA(form->Handle(), caption, sizeof caption);
-    EXPECT_STREQ(caption, "Ostrelle");
-    EXPECT_EQ(form->Label1.Caption(), "Audio Output Device: ");
+    EXPECT_STREQ(caption, "Layer test");
+    EXPECT_EQ(form->Label1.Caption(), "Output device: ");
 }
 
 TEST_F(FormLayout, ControlsUseTheSystemMessageFaceAtTheStoredHeight) {
@@ -86,41 +87,44 @@ TEST_F(FormLayout, ControlsUseTheSystemMessageFaceAtTheStoredHeight) {
     }
 }
 
-TEST_F(FormLayout, RightAlignedLabelsEndWhereTheyWereLaidOut) {
-    // Both labels end at 118, before the lists at 120; a label may grow to
-    // the left to fit its text, never to the right.
-    const int right = MulDiv(118, form->Dpi(), 96);
-    EXPECT_EQ(ClientRectOf(form->Label1.Handle()).right, right);
-    EXPECT_EQ(ClientRectOf(form->Label2.Handle()).right, right);
-    EXPECT_TRUE(GetWindowLongPtrA(form->Label1.Handle(), GWL_STYLE) & SS_RIGHT);
-}
-
-TEST_F(FormLayout, ALabelIsWideEnoughForItsTextInTheFormsFont) {
+int TextWidth(HFONT font, const std::string& text) {
     HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, form->Font());
-    for (const TLabel* label : {&form->Label1, &form->Label2}) {
-        const std::string caption = label->Caption();
-        SIZE text{};
-        GetTextExtentPoint32A(screen, caption.c_str(), static_cast<int>(caption.size()), &text);
-        const RECT rect = ClientRectOf(label->Handle());
-        EXPECT_GE(rect.right - rect.left, text.cx) << caption;
-    }
+    HGDIOBJ previous = SelectObject(screen, font);
+    SIZE size{};
+    GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
+TEST_F(FormLayout, ALabelTooNarrowForItsTextGrowsAwayFromItsAlignedEdge) {
+    // Label1 is laid out 30 wide, ending at 90, and aligned right: it keeps
+    // its right edge and grows to the left until its text fits.
+    const RECT label1 = ClientRectOf(form->Label1.Handle());
+    ASSERT_GT(TextWidth(form->Font(), form->Label1.Caption()), form->Scale(30));
+    EXPECT_EQ(label1.right, form->Scale(90));
+    EXPECT_GE(label1.right - label1.left, TextWidth(form->Font(), form->Label1.Caption()));
+    EXPECT_TRUE(GetWindowLongPtrA(form->Label1.Handle(), GWL_STYLE) & SS_RIGHT);
+
+    // Label2 has room and keeps its stored bounds, left aligned.
+    const RECT label2 = ClientRectOf(form->Label2.Handle());
+    EXPECT_EQ(label2.left, form->Scale(10));
+    EXPECT_EQ(label2.right, form->Scale(70));
+    EXPECT_FALSE(GetWindowLongPtrA(form->Label2.Handle(), GWL_STYLE) & SS_RIGHT);
 }
 
 struct TScaledBounds {
     const char* name;
-    HWND (*control)(TSettingsLikeForm&);
+    HWND (*control)(TTestForm&);
     RECT at144; // left, top, right, bottom in client pixels at 144 dpi
 };
 
-// The stored bounds times 1.5, halves rounded up.
+// The stored edges times 1.5, halves rounded up.
 const TScaledBounds At144[] = {
-    {"Edit1", [](TSettingsLikeForm& f) { return f.Edit1.Handle(); }, {180, 21, 698, 0}},
-    {"Edit2", [](TSettingsLikeForm& f) { return f.Edit2.Handle(); }, {180, 72, 398, 0}},
-    {"Button2", [](TSettingsLikeForm& f) { return f.Button2.Handle(); }, {168, 132, 329, 170}},
-    {"Button3", [](TSettingsLikeForm& f) { return f.Button3.Handle(); }, {468, 132, 581, 170}},
+    {"Edit1", [](TTestForm& f) { return f.Edit1.Handle(); }, {138, 15, 438, 0}},
+    {"Edit2", [](TTestForm& f) { return f.Edit2.Handle(); }, {138, 60, 318, 0}},
+    {"Button2", [](TTestForm& f) { return f.Button2.Handle(); }, {150, 120, 285, 158}},
+    {"Button3", [](TTestForm& f) { return f.Button3.Handle(); }, {315, 120, 450, 158}},
 };
 
 TEST_F(FormLayout, MovingToADenserMonitorScalesEverythingAgain) {
@@ -130,8 +134,8 @@ TEST_F(FormLayout, MovingToADenserMonitorScalesEverythingAgain) {
 
     EXPECT_EQ(form->Dpi(), 144);
     const SIZE client = ClientSize(form->Handle());
-    EXPECT_EQ(client.cx, 774);
-    EXPECT_EQ(client.cy, 195);
+    EXPECT_EQ(client.cx, 600);
+    EXPECT_EQ(client.cy, 180);
     EXPECT_EQ(form->Left(), 100);
     EXPECT_EQ(form->Top(), 80);
 
@@ -145,10 +149,23 @@ TEST_F(FormLayout, MovingToADenserMonitorScalesEverythingAgain) {
             EXPECT_EQ(rect.bottom, c.at144.bottom);
         }
     }
-    EXPECT_EQ(ClientRectOf(form->Label1.Handle()).right, 177);
-    EXPECT_EQ(ClientRectOf(form->Label1.Handle()).top, 27);
+    EXPECT_EQ(ClientRectOf(form->Label1.Handle()).right, 135);
+    EXPECT_EQ(ClientRectOf(form->Label1.Handle()).top, 21);
     EXPECT_EQ(FontOf(form->Button3.Handle()).lfHeight, -17);
     EXPECT_EQ(FontOf(form->Edit2.Handle()).lfHeight, -17);
+}
+
+TEST_F(FormLayout, FormDpiChangedRunsOnceTheFormHasBeenScaled) {
+    struct TWatchingForm : TTestForm {
+        void FormDpiChanged() override { seen.push_back({Dpi(), ClientSize(Handle()).cx}); }
+        std::vector<std::pair<int, int>> seen;
+    };
+    auto& watching = app->CreateForm<TWatchingForm>();
+    EXPECT_TRUE(watching.seen.empty()); // not for the density it is made at
+    RECT suggested{100, 80, 900, 400};
+    SendMessageA(watching.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(watching.seen, (std::vector<std::pair<int, int>>{{144, 600}}));
 }
 
 } // namespace

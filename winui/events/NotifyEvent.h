@@ -1,4 +1,4 @@
-// The plain event of the components: a handler told only which component
+// The plain event of controls and components: a handler told only which one
 // raised it.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The mouse event of the components: a handler told which component raised
-// it, with which button, with which keys and buttons held, and where.
+// The mouse event of controls and components: a handler told which one
+// raised it, with which button, with which keys and buttons held, and where.
 #pragma once
 
 #include <bitset>
