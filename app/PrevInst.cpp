@@ -1,5 +1,7 @@
 #include "PrevInst.h"
 
+#include <memory>
+
 HANDLE TPrevInst::Check(const std::string& name) {
     Release();
     if (name.size() > MaxNameLength)
@@ -20,4 +22,11 @@ void TPrevInst::Release() {
         CloseHandle(FHandle);
         FHandle = nullptr;
     }
+}
+
+TPrevInst* HoldInstanceGuard(const std::string& name) {
+    auto guard = std::make_unique<TPrevInst>();
+    if (guard->Check(name) == nullptr)
+        return nullptr;
+    return guard.release();
 }

@@ -30,3 +30,9 @@ public:
 private:
     HANDLE FHandle = nullptr;
 };
+
+// The guard of the whole run. It is never freed, so the name stays taken
+// until the process has ended, after every destructor and the system's own
+// teardown: a copy started while this one is still ending is refused. Null,
+// with nothing kept, when another copy holds the name or it cannot be taken.
+TPrevInst* HoldInstanceGuard(const std::string& name);

@@ -5,10 +5,7 @@
 #include "resource.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // The guard is kept for the whole run; the system lets the name go when
-    // the process ends.
-    static TPrevInst guard;
-    if (guard.Check(InstanceName) == nullptr)
+    if (HoldInstanceGuard(InstanceName) == nullptr)
         return 0;
 
     TApplication application("Ostrelle", IDI_OSTRELLE);

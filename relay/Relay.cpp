@@ -21,6 +21,7 @@ void StopRelay(THiResTimer& pumpTimer) {
     pumpTimer.SetEnabled(false);
     StopWaveIn();
     CloseWaveIn();
+    CloseWaveOut();
 }
 
 void SetUpPumpTimer(THiResTimer& timer) {

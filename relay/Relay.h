@@ -14,7 +14,7 @@
 void StartRelay(const std::string& deviceName, int formatRow);
 
 // Disables the pump timer, stops capture and closes it, freeing every queued
-// block. Playback stays open until the process ends.
+// block, and then closes playback. Called once, as the program ends.
 void StopRelay(THiResTimer& pumpTimer);
 
 // Makes `timer` the pump: RunPump every 5 ms with 5 ms accuracy.

@@ -64,6 +64,21 @@ void PlayBlock(const void* data, std::int32_t size) {
     }
 }
 
+// Run once the pump is off, so no slot is claimed meanwhile. The reset hands
+// back every slot still at the device, which must happen before the slots can
+// be unprepared and the device closed. A device closed before the process
+// ends also spares Wine's teardown from stopping a stream that is still
+// playing, which now and then crashes it.
+void CloseWaveOut() {
+    if (WaveOutState != stOpen)
+        return;
+    waveOutReset(WaveOutHandle);
+    for (WAVEHDR& slot : WaveOutHeaders)
+        waveOutUnprepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR));
+    waveOutClose(WaveOutHandle);
+    WaveOutState = stClosed;
+}
+
 void CALLBACK WaveOutCallback(HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {
     if (message != WOM_DONE || parameter1 == 0)
         return;

@@ -56,6 +56,9 @@ extern WAVEHDR WaveOutHeaders[WaveBufferCount];
 
 bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void PlayBlock(const void* data, std::int32_t size);
+// Resets the device, unprepares the slots and closes it; only while open. The
+// caller makes sure PlayBlock is not running.
+void CloseWaveOut();
 void CALLBACK WaveOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance,
                               DWORD_PTR parameter1, DWORD_PTR parameter2);
 

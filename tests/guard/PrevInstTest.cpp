@@ -1,7 +1,9 @@
 // The second copy of the program is played by this test program itself, run
 // again with "--hold NAME": it takes the guard, tells the first process by a
 // named event, and keeps it until told to end. Its exit code says whether it
-// got the name.
+// got the name. Run with "--hold-run NAME" it takes the guard of a whole run,
+// as the program's entry does, and looks as it ends whether the name is still
+// taken.
 #include "PrevInst.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,36 @@ int HoldAsSecondProcess(const std::string& name) {
     return ExitHeld; // ending the process lets the name go
 }
 
+std::string HeldAtExitEventName(const std::string& name) {
+    return name + "-held-at-exit";
+}
+
+bool SemaphoreExists(const std::string& name);
+
+// Made before main, so destroyed after everything made later: the last look
+// of the process, once its own destructors have run.
+struct TLookAtExit {
+    std::string name;
+    TLookAtExit() = default;
+    TLookAtExit(const TLookAtExit&) = delete;
+    TLookAtExit& operator=(const TLookAtExit&) = delete;
+    ~TLookAtExit() {
+        if (name.empty() || !SemaphoreExists(name))
+            return;
+        if (const HANDLE held =
+                OpenEventA(EVENT_MODIFY_STATE, FALSE, HeldAtExitEventName(name).c_str())) {
+            SetEvent(held);
+            CloseHandle(held);
+        }
+    }
+};
+TLookAtExit LookAtExit;
+
+int HoldRunAsSecondProcess(const std::string& name) {
+    LookAtExit.name = name;
+    return HoldInstanceGuard(name) != nullptr ? ExitHeld : ExitRefused;
+}
+
 std::string UniqueName(std::string_view what) {
     return "OstrelleGuardTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::string(what);
 }
@@ -58,12 +90,12 @@ private:
 // Another process that takes the name and keeps it until Finish.
 class TSecondProcess {
 public:
-    explicit TSecondProcess(const std::string& name)
+    explicit TSecondProcess(const std::string& name, const char* how = "--hold")
         : FHeld(CreateEventA(nullptr, TRUE, FALSE, HeldEventName(name).c_str())),
           FRelease(CreateEventA(nullptr, TRUE, FALSE, ReleaseEventName(name).c_str())) {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string commandLine = "\"" + std::string(self) + "\" --hold " + name;
+        std::string commandLine = "\"" + std::string(self) + "\" " + how + " " + name;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -171,6 +203,29 @@ TEST(PrevInst, TheNameIsFreeAgainWhenTheHoldingProcessEnds) {
     EXPECT_NE(guard.Check(name), nullptr);
 }
 
+// A guard freed as the process ends would let a copy started meanwhile run
+// beside the one still ending.
+TEST(PrevInst, TheGuardOfARunStaysTakenUntilTheProcessHasEnded) {
+    const std::string name = UniqueName("run");
+    const TOwnedHandle heldAtExit(
+        CreateEventA(nullptr, TRUE, FALSE, HeldAtExitEventName(name).c_str()));
+    ASSERT_NE(heldAtExit.Get(), nullptr);
+    {
+        TSecondProcess run(name, "--hold-run");
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Finish(), static_cast<DWORD>(ExitHeld));
+    }
+    EXPECT_EQ(WaitForSingleObject(heldAtExit.Get(), 0), WAIT_OBJECT_0)
+        << "the name was let go before the process's last destructor ran";
+    EXPECT_FALSE(SemaphoreExists(name)) << "the name outlived the process";
+
+    TPrevInst guard;
+    ASSERT_NE(guard.Check(name), nullptr);
+    TSecondProcess refused(name, "--hold-run");
+    ASSERT_TRUE(refused.Started());
+    EXPECT_EQ(refused.Finish(), static_cast<DWORD>(ExitRefused));
+}
+
 TEST(PrevInst, ANameOf255CharactersIsTakenAndALongerOneRefusedWithoutCreatingAnything) {
     std::string longName = UniqueName("long-");
     longName.resize(TPrevInst::MaxNameLength + 1, 'x');
@@ -194,6 +249,8 @@ TEST(PrevInst, ANameOf255CharactersIsTakenAndALongerOneRefusedWithoutCreatingAny
 int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--hold")
         return HoldAsSecondProcess(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "--hold-run")
+        return HoldRunAsSecondProcess(argv[2]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -61,9 +61,10 @@ TEST_F(StartStopTest, WithoutARecordingDeviceThePumpTicksOverAnEmptyQueue) {
     EXPECT_EQ(sim::OpenedFormat(sim::Direction::Out).nSamplesPerSec, 22050u);
     EXPECT_TRUE(Eventually([&] { return ticks_ > 3; }));
     EXPECT_EQ(sim::WriteCount(), 0u);
-    StopRelay(timer_); // capture failed: nothing to stop but the timer
+    StopRelay(timer_); // capture failed: nothing to stop but the timer and playback
     EXPECT_EQ(WaveIn.State, stAttempted);
-    EXPECT_EQ(WaveOutState, stOpen) << "playback stays open";
+    EXPECT_EQ(WaveOutState, stClosed);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
 }
 
 TEST_F(StartStopTest, LoudSoundIsRelayedInTheChosenFormat) {
@@ -109,6 +110,31 @@ TEST_F(StartStopTest, AfterStopNoPumpRunIsInProgressOrStarts) {
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(ticks_, after) << "the pump ran after the stop";
     EXPECT_EQ(TCapturedBlock::Live(), 0);
+}
+
+// The process must not end with a stream still playing, so the stop takes
+// back the slots still at the device and closes it, after capture.
+TEST_F(StartStopTest, StopClosesPlaybackWithSlotsStillAtTheDevice) {
+    AddStandardDevices();
+    StartRelay("Cable_Out", 3); // no pump, and nothing completes by itself
+    const auto loud = Samples(640, 5000);
+    for (int i = 0; i < 3; ++i)
+        PlayBlock(loud.data(), 1280);
+    ASSERT_EQ(sim::QueuedBuffers(sim::Direction::Out), 3);
+    ASSERT_EQ(sim::CompleteCapture(2), 2);
+
+    StopRelay(timer_);
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out)) << "playback was left open";
+    EXPECT_EQ(WaveOutState, stClosed);
+    for (const WAVEHDR& slot : WaveOutHeaders) {
+        EXPECT_EQ(slot.dwFlags & (WHDR_PREPARED | WHDR_INQUEUE), 0u);
+        EXPECT_EQ(slot.dwUser, SlotFree) << "the reset hands every slot back";
+    }
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
+
+    PlayBlock(loud.data(), 1280);
+    EXPECT_EQ(sim::WriteCount(), 3u) << "nothing is played once playback is closed";
 }
 
 TEST_F(StartStopTest, ARowOutsideTheTableStartsNothing) {

@@ -1,24 +1,41 @@
 // The program's life with its sound: a saved device name in other letter
 // case selects the listed device, the relay plays on that device under its
-// listed name, and the tray menu's "E&xit" stops the relay and ends the
-// message loop. Playback stays open until the process ends, so this runs in
-// a program of its own, once.
+// listed name, and the tray menu's "E&xit" stops the relay, closes both
+// devices and ends the message loop. The relay opens real devices once per
+// process, so this runs in a program of its own, once, beside a watcher that
+// asks the sound server where the stream plays (watch_relay_stream.sh).
 #include "WindowFixture.h"
 
-#include "CodePageText.h"
 #include "mWavInOut.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace {
 
-// The name of the playback device the relay opened.
-std::string OpenedDevice() {
-    UINT id = 0;
-    if (waveOutGetID(WaveOutHandle, &id) != MMSYSERR_NOERROR)
-        return "(none)";
-    WAVEOUTCAPSW caps{};
-    if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-        return "(unreadable)";
-    return WideToAnsi(caps.szPname);
+// The device the sound server plays this program's stream on, as the
+// watcher reads it there.
+std::string StreamDevice() {
+    const char* watch = std::getenv("OSTRELLE_STREAM_WATCH");
+    if (watch == nullptr)
+        return "(no watcher: run under watch_relay_stream.sh)";
+    const std::string folder = watch;
+    std::ofstream(folder + "\\relaying").put('\n');
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        std::ifstream answer(folder + "\\device");
+        if (answer) {
+            std::string device;
+            std::getline(answer, device);
+            return device;
+        }
+        if (std::chrono::steady_clock::now() > until)
+            return "(the watcher did not answer within 60 s)";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 struct TSeenWhileRunning {
@@ -43,7 +60,7 @@ void CALLBACK LookThenExit(HWND, UINT, UINT_PTR id, DWORD) {
     Seen.selected = Running->Edit1.Text();
     Seen.playback = WaveOutState.load();
     Seen.capture = WaveIn.State.load();
-    Seen.device = OpenedDevice();
+    Seen.device = StreamDevice();
     Seen.pumping = Running->Timer1.Enabled();
     Running->Exit1.Click();
 }
@@ -65,11 +82,12 @@ TEST_F(WindowTest, ASavedNameInOtherCasePlaysOnTheListedDeviceUntilExit) {
     EXPECT_EQ(Seen.capture, stOpen);
     EXPECT_TRUE(Seen.pumping);
 
-    // After the loop: the relay stopped and every queued block freed; the
-    // file is as it was.
+    // After the loop: the relay stopped, every queued block freed and both
+    // devices closed; the file is as it was.
     EXPECT_TRUE(ExitRequested);
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_EQ(WaveIn.State.load(), stClosed);
+    EXPECT_EQ(WaveOutState.load(), stClosed);
     EXPECT_EQ(WaveIn.Count.load(), 0);
     EXPECT_EQ(Settings(), std::string("OutDevice=cable_out\r\nFormat=3\r\n"));
     Running = nullptr;
