@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -27,6 +28,10 @@ struct ListCase {
     std::string listed;        // the list's text, in the code page's bytes
     std::optional<UINT> opens; // the device that choosing the entry opens
 };
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const std::string Note = UncarriedNameNote;
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ struct RateCase {
     UINT interval;
     UINT resolution;
 };
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << "Interval " << c.interval << ", Resolution " << c.resolution;
+}
 
 class TimerRateTest : public HiResTimerTest, public ::testing::WithParamInterface<RateCase> {};
 
