@@ -22,6 +22,10 @@ static_assert(offsetof(WAVEHDR, dwUser) == 12);
 static_assert(std::atomic_ref<DWORD_PTR>::required_alignment == 4);
 #endif
 static_assert(WaveHeaderAlignment == std::atomic_ref<DWORD_PTR>::required_alignment);
+// The arrays themselves carry that alignment (GCC's __alignof__ of a variable
+// sees its alignas), so every header's dwUser is aligned for atomic_ref.
+static_assert(__alignof__(WaveOutHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
+static_assert(__alignof__(WaveInHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
 
 // The format description the drivers read: 18 packed bytes on both.
 static_assert(sizeof(WAVEFORMATEX) == 18);
