@@ -87,7 +87,8 @@ void TForm1::FormCreate() {
         if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
             continue;
         const WCHAR* name = caps.szPname;
-        Edit1.AddItem(WideToAnsi(WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}))));
+        Edit1.AddItem(
+            DeviceListName(WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}))));
     }
 
     SettingsFileName = SettingsFileFor(ProgramPath());

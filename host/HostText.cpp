@@ -1,13 +1,40 @@
-// Host code page: ISO 8859-1. Each byte is the code unit of the same value,
-// and a code unit above 255 has no byte, as a character outside the system
-// code page has none on Windows. Only the shapes of call the program makes are
-// served: explicit lengths or -1 for NUL-terminated input, and a size query
-// with a zero-length output.
-#include "HostWinApi.h"
+// The host's system code page: ISO 8859-1 (28591), or UTF-8 when a test asks.
+// The conversions answer as Windows does for the shapes of call the program
+// and its tests make (explicit lengths or -1 for NUL-terminated input, and a
+// size query with a zero-length output). Arguments and flags that Windows
+// rejects fail with its reason; flags that Windows accepts but this stand-in
+// does not model stop the test instead of being ignored, so no test passes on
+// a conversion that Windows would do differently.
+#include "HostText.h"
 
-#include <cstring>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
+
+constexpr UINT Latin1 = 28591;
+std::atomic<UINT> systemCodePage{Latin1};
+thread_local DWORD lastError = 0;
+
+[[noreturn]] void NotModelled(const char* what) {
+    std::fprintf(stderr, "host code page stand-in: %s is not modelled\n", what);
+    std::abort();
+}
+
+int Fail(DWORD error) {
+    lastError = error;
+    return 0;
+}
+
+// CP_ACP and the system code page's own number are served, nothing else.
+UINT Resolve(UINT codePage) {
+    const UINT system = systemCodePage.load();
+    if (codePage != CP_ACP && codePage != system)
+        NotModelled("a code page other than the system's");
+    return system;
+}
 
 template <typename Char> int LengthOf(const Char* text, int count) {
     if (count >= 0)
@@ -18,41 +45,204 @@ template <typename Char> int LengthOf(const Char* text, int count) {
     return n + 1; // the terminating NUL is converted too
 }
 
-} // namespace
+// Windows' best fit for the letters of Latin Extended-A (U+0100 to U+017F),
+// which ISO 8859-1 lacks: the letter without its mark; '-' where there is none
+// (ligatures, kra, eng, n preceded by apostrophe).
+constexpr char LatinExtendedABestFit[] = "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi--JjKk-"
+                                         "LlLlLlLlLlNnNnNn---OoOoOo--RrRrRrSsSsSsSsTtTtTtUuUuUuUuUu"
+                                         "UuWwYyYZzZzZzs";
+static_assert(sizeof LatinExtendedABestFit == 0x80 + 1);
 
-int MultiByteToWideChar(UINT, DWORD, LPCSTR text, int textBytes, LPWSTR wide, int wideChars) {
-    if (text == nullptr)
+char BestFit(WCHAR c) {
+    if (c < 0x100 || c > 0x17F)
         return 0;
-    const int n = LengthOf(text, textBytes);
-    if (wideChars == 0)
-        return n;
-    if (wideChars < n || wide == nullptr)
-        return 0;
-    for (int i = 0; i < n; ++i)
-        wide[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
-    return n;
+    const char fit = LatinExtendedABestFit[c - 0x100];
+    return fit == '-' ? 0 : fit;
 }
 
-int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideChars, LPSTR text, int textBytes,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar) {
-    if (wide == nullptr)
-        return 0;
-    const int n = LengthOf(wide, wideChars);
-    bool usedDefault = false;
+bool IsHighSurrogate(WCHAR c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(WCHAR c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A lone surrogate has no UTF-8 form: strict conversion fails, the other
+// writes U+FFFD in its place.
+bool EncodeUtf8(const WCHAR* wide, int n, bool strict, std::string& out) {
     for (int i = 0; i < n; ++i) {
-        if (wide[i] > 0xFF) {
-            usedDefault = true;
-            if (text != nullptr && i < textBytes)
-                text[i] = defaultChar != nullptr ? *defaultChar : '?';
-        } else if (text != nullptr && i < textBytes) {
-            text[i] = static_cast<char>(wide[i]);
+        const WCHAR c = wide[i];
+        if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(wide[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            if (strict)
+                return false;
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, c);
         }
     }
-    if (usedDefaultChar != nullptr)
-        *usedDefaultChar = usedDefault ? TRUE : FALSE;
-    if (textBytes == 0)
-        return n;
-    return textBytes < n ? 0 : n;
+    return true;
+}
+
+// Malformed input (a stray continuation byte, a truncated, overlong or
+// surrogate sequence, or one beyond U+10FFFF): strict conversion fails, the
+// other writes U+FFFD for each byte that starts no valid sequence.
+bool DecodeUtf8(const unsigned char* text, int n, bool strict, std::u16string& out) {
+    for (int i = 0; i < n;) {
+        const unsigned char lead = text[i];
+        int length = lead < 0x80                    ? 1
+                     : lead >= 0xC2 && lead <= 0xDF ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (text[i + k] & 0xC0) == 0x80;
+            c = (c << 6) | (text[i + k] & 0x3F);
+        }
+        valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) &&
+                !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+        if (!valid) {
+            if (strict)
+                return false;
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Hands out a converted text: its length for a size query, else the text
+// when it fits (Windows writes what fits and fails when it does not).
+template <typename Char, typename Text> int Deliver(const Text& converted, Char* out, int outSize) {
+    const int size = static_cast<int>(converted.size());
+    if (outSize == 0)
+        return size;
+    for (int i = 0; i < size && i < outSize; ++i)
+        out[i] = static_cast<Char>(converted[static_cast<std::size_t>(i)]);
+    return outSize < size ? Fail(ERROR_INSUFFICIENT_BUFFER) : size;
+}
+
+} // namespace
+
+void HostUseCodePage(UINT codePage) {
+    if (codePage != Latin1 && codePage != CP_UTF8)
+        NotModelled("that system code page");
+    systemCodePage.store(codePage);
+}
+
+DWORD GetLastError() {
+    return lastError;
+}
+
+void SetLastError(DWORD error) {
+    lastError = error;
+}
+
+UINT GetACP() {
+    return systemCodePage.load();
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
+                        int wideChars) {
+    const UINT page = Resolve(codePage);
+    if (text == nullptr || textBytes == 0 || textBytes < -1 || wideChars < 0 ||
+        (wideChars > 0 && wide == nullptr))
+        return Fail(ERROR_INVALID_PARAMETER);
+    const int n = LengthOf(text, textBytes);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::u16string converted;
+    if (page == CP_UTF8) {
+        if ((flags & ~MB_ERR_INVALID_CHARS) != 0)
+            return Fail(ERROR_INVALID_FLAGS);
+        if (!DecodeUtf8(bytes, n, (flags & MB_ERR_INVALID_CHARS) != 0, converted))
+            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    } else {
+        if ((flags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS)) !=
+                0 ||
+            ((flags & MB_PRECOMPOSED) != 0 && (flags & MB_COMPOSITE) != 0))
+            return Fail(ERROR_INVALID_FLAGS);
+        if ((flags & (MB_COMPOSITE | MB_USEGLYPHCHARS)) != 0)
+            NotModelled("MB_COMPOSITE or MB_USEGLYPHCHARS");
+        // Every byte of ISO 8859-1 is a character, so none is invalid.
+        for (int i = 0; i < n; ++i)
+            converted += static_cast<char16_t>(bytes[i]);
+    }
+    return Deliver(converted, wide, wideChars);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars, LPSTR text,
+                        int textBytes, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+    const UINT page = Resolve(codePage);
+    if (wide == nullptr || wideChars == 0 || wideChars < -1 || textBytes < 0 ||
+        (textBytes > 0 && text == nullptr))
+        return Fail(ERROR_INVALID_PARAMETER);
+    const int n = LengthOf(wide, wideChars);
+    std::string converted;
+    if (page == CP_UTF8) {
+        // UTF-8 has every character: there is no default character to report.
+        if ((flags & ~WC_ERR_INVALID_CHARS) != 0)
+            return Fail(ERROR_INVALID_FLAGS);
+        if (defaultChar != nullptr || usedDefaultChar != nullptr)
+            return Fail(ERROR_INVALID_PARAMETER);
+        if (!EncodeUtf8(wide, n, (flags & WC_ERR_INVALID_CHARS) != 0, converted))
+            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    } else {
+        if ((flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
+                       WC_NO_BEST_FIT_CHARS)) != 0)
+            return Fail(ERROR_INVALID_FLAGS);
+        if ((flags & (WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR)) != 0)
+            NotModelled("WC_COMPOSITECHECK and its companions");
+        const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
+        bool usedDefault = false;
+        for (int i = 0; i < n; ++i) {
+            const WCHAR c = wide[i];
+            const char fit = bestFit ? BestFit(c) : 0;
+            if (c <= 0xFF) {
+                converted += static_cast<char>(c);
+            } else if (fit != 0) {
+                converted += fit;
+            } else {
+                converted += defaultChar != nullptr ? *defaultChar : '?';
+                usedDefault = true;
+            }
+        }
+        if (usedDefaultChar != nullptr)
+            *usedDefaultChar = usedDefault ? TRUE : FALSE;
+    }
+    return Deliver(converted, text, textBytes);
 }
 
 namespace {

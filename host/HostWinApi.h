@@ -43,6 +43,15 @@ using HWAVEOUT = HWAVEOUT__*;
 using LPHWAVEIN = HWAVEIN*;
 using LPHWAVEOUT = HWAVEOUT*;
 
+// The driver callback: the wave interface passes the device's own handle as
+// the first argument, typed as a driver handle.
+struct HDRVR__;
+using HDRVR = HDRVR__*;
+using DRVCALLBACK = void CALLBACK(HDRVR driver, UINT message, DWORD_PTR instance,
+                                  DWORD_PTR parameter1, DWORD_PTR parameter2);
+using LPDRVCALLBACK = DRVCALLBACK*;
+using LPWAVECALLBACK = DRVCALLBACK*;
+
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
 constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
@@ -120,8 +129,8 @@ using LPWAVEOUTCAPSW = WAVEOUTCAPSW*;
 
 UINT waveOutGetNumDevs();
 MMRESULT waveOutGetDevCapsW(UINT_PTR deviceId, LPWAVEOUTCAPSW caps, UINT size);
-MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, LPCWAVEFORMATEX format,
-                     DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size);
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size);
@@ -179,13 +188,39 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
 DWORD GetFileAttributesA(LPCSTR fileName);
 
+// ---- the calling thread's last error (HostText.cpp) ------------------------
+
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
 // ---- text in the system code page (HostText.cpp) --------------------------
-// The host's system code page is taken to be ISO 8859-1: every byte maps to
-// the code unit of the same value and back, and nothing else converts.
+// The host's system code page is ISO 8859-1 (28591) unless a test switches it
+// to UTF-8 (HostText.h). In ISO 8859-1 every byte maps to the code unit of
+// the same value and back; a code unit above 255 has no byte, and the
+// conversion to bytes then behaves as Windows does for a character its code
+// page lacks: best fit (a Latin letter with a mark becomes its base letter)
+// unless WC_NO_BEST_FIT_CHARS is given, else the default character.
 
 constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+constexpr DWORD MB_COMPOSITE = 0x00000002;
+constexpr DWORD MB_USEGLYPHCHARS = 0x00000004;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+constexpr DWORD WC_DISCARDNS = 0x00000010;
+constexpr DWORD WC_SEPCHARS = 0x00000020;
+constexpr DWORD WC_DEFAULTCHAR = 0x00000040;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
+constexpr DWORD WC_COMPOSITECHECK = 0x00000200;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
+UINT GetACP();
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
                         int wideChars);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars, LPSTR text,

@@ -3,12 +3,21 @@
 // callback messages one at a time, outside the lock, so a callback may call
 // back into the wave interface (as the capture callback does to re-queue its
 // buffer).
+//
+// Where Windows waits for the driver (a reset returns once every buffer has
+// come back, a close once the driver is done), so does the simulation; but
+// where Windows would then wait for ever, because the callback never returns
+// or the wait was started from the callback itself, the simulation stops the
+// test with a message naming the wait, instead of giving up after a while
+// and reporting success.
 #include "SimSound.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -19,8 +28,11 @@ namespace sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using InProc = void (*)(HWAVEIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
-using OutProc = void (*)(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+// How long the driver may take to deliver what it holds before a wait for it
+// counts as a deadlock. A delivery takes microseconds; this allows for a
+// sanitizer build on a busy machine.
+constexpr std::chrono::milliseconds DefaultDriverBound{20000};
 
 struct Device {
     std::u16string name;
@@ -49,6 +61,7 @@ struct OpenDevice {
     bool started = false;
     bool inCallback = false;
     bool stopping = false;
+    bool driverEnded = false;
     Clock::time_point nextDue{};
     std::condition_variable wake;
     std::condition_variable idle;
@@ -74,6 +87,7 @@ struct State {
     bool keepWrites = true;
     std::function<void(const Written&)> observer;
     std::uint64_t writeCount = 0;
+    std::chrono::milliseconds driverBound = DefaultDriverBound;
 };
 
 State& S() {
@@ -147,19 +161,30 @@ void Deliver(OpenDevice& device, std::unique_lock<std::mutex>& held) {
     device.pending.pop_front();
     device.inCallback = true;
     held.unlock();
-    const auto parameter = reinterpret_cast<DWORD_PTR>(m.header);
-    if (device.direction == Direction::In)
-        reinterpret_cast<InProc>(device.callback)(reinterpret_cast<HWAVEIN>(&device), m.message,
-                                                  device.instance, parameter, 0);
-    else
-        reinterpret_cast<OutProc>(device.callback)(reinterpret_cast<HWAVEOUT>(&device), m.message,
-                                                   device.instance, parameter, 0);
+    reinterpret_cast<LPDRVCALLBACK>(device.callback)(reinterpret_cast<HDRVR>(&device), m.message,
+                                                     device.instance,
+                                                     reinterpret_cast<DWORD_PTR>(m.header), 0);
     held.lock();
     device.inCallback = false;
     device.idle.notify_all();
 }
 
+// The device whose driver runs on this thread, if any.
+thread_local const OpenDevice* driverOfThisThread = nullptr;
+
+[[noreturn]] void Deadlock(const char* wait, const char* why) {
+    std::fprintf(stderr, "simulated sound: %s: %s; on Windows this waits for ever\n", wait, why);
+    std::abort();
+}
+
+// A wait for the driver made from the device's own callback can never end.
+void RefuseFromCallback(const OpenDevice& device, const char* wait) {
+    if (driverOfThisThread == &device)
+        Deadlock(wait, "called from the device's own callback");
+}
+
 void DriverLoop(OpenDevice& device) {
+    driverOfThisThread = &device;
     auto& s = S();
     std::unique_lock held(s.lock);
     for (;;) {
@@ -167,8 +192,11 @@ void DriverLoop(OpenDevice& device) {
             Deliver(device, held);
             continue;
         }
-        if (device.stopping)
+        if (device.stopping) {
+            device.driverEnded = true;
+            device.idle.notify_all();
             return;
+        }
         device.idle.notify_all();
         const bool ready =
             !device.queued.empty() && (device.direction == Direction::Out || device.started);
@@ -194,9 +222,23 @@ void DriverLoop(OpenDevice& device) {
     }
 }
 
-bool WaitIdleLocked(OpenDevice& device, std::unique_lock<std::mutex>& held, int milliseconds) {
-    return device.idle.wait_for(held, std::chrono::milliseconds(milliseconds),
-                                [&] { return device.pending.empty() && !device.inCallback; });
+// Waits until the driver has delivered everything and is out of the callback.
+void SettleLocked(OpenDevice& device, std::unique_lock<std::mutex>& held, const char* wait) {
+    RefuseFromCallback(device, wait);
+    if (!device.idle.wait_for(held, S().driverBound,
+                              [&] { return device.pending.empty() && !device.inCallback; }))
+        Deadlock(wait, "the callback did not return");
+}
+
+// Lets the driver thread of a device that is stopping end, and joins it.
+void EndDriverLocked(OpenDevice& device, std::unique_lock<std::mutex>& held, const char* wait) {
+    RefuseFromCallback(device, wait);
+    device.wake.notify_all();
+    if (!device.idle.wait_for(held, S().driverBound, [&] { return device.driverEnded; }))
+        Deadlock(wait, "the callback did not return");
+    held.unlock();
+    device.driver.join();
+    held.lock();
 }
 
 UINT NumDevs(Direction d) {
@@ -322,10 +364,7 @@ MMRESULT Close(Direction d, const void* handle) {
         return WAVERR_STILLPLAYING;
     device->pending.push_back({d == Direction::In ? WIM_CLOSE : WOM_CLOSE, nullptr});
     device->stopping = true;
-    device->wake.notify_all();
-    held.unlock();
-    device->driver.join();
-    held.lock();
+    EndDriverLocked(*device, held, d == Direction::In ? "waveInClose" : "waveOutClose");
     s.open[Index(d)].reset();
     return MMSYSERR_NOERROR;
 }
@@ -349,10 +388,7 @@ void CloseForReset(Direction d) {
         return;
     device->queued.clear();
     device->stopping = true;
-    device->wake.notify_all();
-    held.unlock();
-    device->driver.join();
-    held.lock();
+    EndDriverLocked(*device, held, "sim::Reset");
     s.open[Index(d)].reset();
 }
 
@@ -379,6 +415,12 @@ void Reset() {
     s.keepWrites = true;
     s.observer = nullptr;
     s.writeCount = 0;
+    s.driverBound = DefaultDriverBound;
+}
+
+void SetDriverBound(std::chrono::milliseconds bound) {
+    std::lock_guard held(S().lock);
+    S().driverBound = bound;
 }
 
 UINT AddDevice(Direction direction, const std::u16string& name, bool capsReadable) {
@@ -438,7 +480,7 @@ int CompleteCapture(int count, DWORD bytesRecorded) {
     int done = 0;
     for (; done < count && !device->queued.empty(); ++done)
         CompleteOneCapture(*device, bytesRecorded);
-    WaitIdleLocked(*device, held, 5000);
+    SettleLocked(*device, held, "sim::CompleteCapture");
     return done;
 }
 
@@ -451,14 +493,27 @@ int CompletePlayback(int count) {
     int done = 0;
     for (; done < count && !device->queued.empty(); ++done)
         CompleteOnePlayback(*device);
-    WaitIdleLocked(*device, held, 5000);
+    SettleLocked(*device, held, "sim::CompletePlayback");
     return done;
 }
 
-bool WaitIdle(Direction direction, int milliseconds) {
+bool DeliverMessage(Direction direction, UINT message, WAVEHDR* header) {
+    auto& s = S();
+    std::unique_lock held(s.lock);
+    OpenDevice* device = s.open[Index(direction)].get();
+    if (device == nullptr)
+        return false;
+    device->pending.push_back({message, header});
+    device->wake.notify_all();
+    SettleLocked(*device, held, "sim::DeliverMessage");
+    return true;
+}
+
+void WaitIdle(Direction direction) {
     std::unique_lock held(S().lock);
     OpenDevice* device = S().open[Index(direction)].get();
-    return device == nullptr || WaitIdleLocked(*device, held, milliseconds);
+    if (device != nullptr)
+        SettleLocked(*device, held, "sim::WaitIdle");
 }
 
 bool IsOpen(Direction direction) {
@@ -590,7 +645,7 @@ MMRESULT waveInReset(HWAVEIN h) {
         sim::CompleteOneCapture(*device, fill);
         first = false;
     }
-    sim::WaitIdleLocked(*device, held, 5000);
+    sim::SettleLocked(*device, held, "waveInReset");
     return MMSYSERR_NOERROR;
 }
 
@@ -602,7 +657,7 @@ MMRESULT waveOutReset(HWAVEOUT h) {
         return MMSYSERR_INVALHANDLE;
     while (!device->queued.empty())
         sim::CompleteOnePlayback(*device);
-    sim::WaitIdleLocked(*device, held, 5000);
+    sim::SettleLocked(*device, held, "waveOutReset");
     return MMSYSERR_NOERROR;
 }
 

@@ -11,6 +11,7 @@
 
 #include "HostWinApi.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,15 @@ void SetCaptureSource(std::function<DWORD(std::uint8_t* buffer, DWORD length)> s
 // Bytes the reset reports as recorded in the oldest queued buffer.
 void SetResetFill(DWORD bytes);
 
+// Every wait for the driver below, like the driver waits inside waveInReset,
+// waveOutReset and the close calls, stops the test with a message if the
+// callback does not return within a bound far beyond any delivery, or if the
+// wait is made from the callback itself: on Windows these would hang.
+
+// The bound after which such a wait counts as a deadlock (Reset: 20 s); a test
+// that shows the deadlock itself may shorten it.
+void SetDriverBound(std::chrono::milliseconds bound);
+
 // Manual pace: complete the oldest `count` queued recording buffers (only while
 // started), reporting `bytesRecorded` each (default: the whole buffer), and wait
 // until the driver has delivered them. Returns how many completed.
@@ -66,9 +76,14 @@ int CompleteCapture(int count, DWORD bytesRecorded = 0xFFFFFFFF);
 // Manual pace: report the oldest `count` written playback buffers done, and wait.
 int CompletePlayback(int count);
 
+// Has the open device's driver call the callback with a message of the
+// driver's own choosing, as a faulty driver might (a WIM_DATA without a
+// header, say), and waits until it has. False when the direction is not open.
+bool DeliverMessage(Direction direction, UINT message, WAVEHDR* header);
+
 // Waits until the device's driver thread has nothing to deliver and is not
-// inside the callback. Returns false if it did not settle within the time.
-bool WaitIdle(Direction direction, int milliseconds = 5000);
+// inside the callback.
+void WaitIdle(Direction direction);
 
 bool IsOpen(Direction direction);
 UINT OpenedDevice(Direction direction);

@@ -2,9 +2,11 @@
 //
 // Only the capture callback appends and only the pump removes (the user-
 // interface thread clears it, but only once the pump timer is off and capture
-// stopped), so the count read without the lock can only be an overestimate for
-// the remover and an underestimate for the appender: while the driver calls
-// back one buffer at a time the queue never holds more than MaxQueuedBlocks.
+// stopped), so the count read without the lock can only be an underestimate
+// for the remover (a block appended meanwhile waits for the next tick) and an
+// overestimate for the appender (a block removed meanwhile makes room it does
+// not use): while the driver calls back one buffer at a time the queue never
+// holds more than MaxQueuedBlocks.
 // The lock is held only for the list change itself; copying the bytes and
 // freeing a block happen outside it.
 #include "mWavInOut.h"

@@ -5,6 +5,14 @@
 #include "Pump.h"
 #include "mWavInOut.h"
 
+#include <algorithm>
+
+// Every offered format's buffers fit the fixed storage; the open calls would
+// refuse one that did not.
+static_assert(std::ranges::all_of(AudioFormats, [](const TAudioFormat& format) {
+    return WaveBufferBytes(format.Channels, format.SamplesPerSec) <= WaveBufferCapacity;
+}));
+
 void StartRelay(const std::string& deviceName, int formatRow) {
     if (formatRow < 0 || formatRow >= static_cast<int>(AudioFormats.size()))
         return;

@@ -14,7 +14,7 @@
 #include <mutex>
 
 HWAVEIN WaveInHandle{};
-WAVEHDR WaveInHeaders[WaveBufferCount];
+alignas(WaveHeaderAlignment) WAVEHDR WaveInHeaders[WaveBufferCount];
 std::atomic<bool> CaptureStopping{false};
 alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
 static std::mutex RequeueLock;
@@ -25,10 +25,14 @@ bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits) {
         return wasOpen;
     WaveIn.State = stAttempted;
 
+    // The buffers' storage is fixed: a format whose buffers would not fit is
+    // refused before a device is opened for it.
+    const DWORD length = WaveBufferBytes(channels, rate);
+    if (length > WaveBufferCapacity)
+        return false;
     if (FindDeviceId(name, TWaveDirection::In, channels, rate, bits) != MMSYSERR_NOERROR)
         return false;
 
-    const DWORD length = WaveBufferBytes(channels, rate);
     for (int i = 0; i < WaveBufferCount; ++i) {
         WAVEHDR& header = WaveInHeaders[i];
         header.lpData = reinterpret_cast<LPSTR>(WaveInBuffers[i]);
@@ -71,7 +75,7 @@ void CloseWaveIn() {
     WaveIn.State = stClosed;
 }
 
-void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR parameter1,
+void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR, DWORD_PTR parameter1,
                              DWORD_PTR) {
     if (message != WIM_DATA || parameter1 == 0)
         return;
@@ -83,5 +87,5 @@ void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR 
     header.dwBytesRecorded = 0;
     std::lock_guard held(RequeueLock);
     if (!CaptureStopping)
-        waveInAddBuffer(device, &header, sizeof(WAVEHDR));
+        waveInAddBuffer(reinterpret_cast<HWAVEIN>(device), &header, sizeof(WAVEHDR));
 }

@@ -14,12 +14,6 @@ void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits) 
     format.cbSize = 0;
 }
 
-// Every buffer holds 640/88200 of a second whatever the format, so all four
-// formats move sound in steps of about 7.26 ms.
-DWORD WaveBufferBytes(WORD channels, DWORD rate) {
-    return static_cast<DWORD>(channels * WaveBufferCapacity * rate) / 88200u;
-}
-
 namespace {
 
 template <typename Caps> WideString ProductName(const Caps& caps) {
@@ -45,11 +39,15 @@ bool NameOf(TWaveDirection direction, UINT id, WideString& name) {
 }
 
 MMRESULT OpenId(TWaveDirection direction, UINT id, const WAVEFORMATEX& format) {
+    // The procedure is held in the interface's own callback type before it
+    // becomes an integer argument, so one of another shape or calling
+    // convention does not compile.
+    const LPWAVECALLBACK callback =
+        direction == TWaveDirection::In ? &WaveInCallback : &WaveOutCallback;
+    const auto address = reinterpret_cast<DWORD_PTR>(callback);
     if (direction == TWaveDirection::In)
-        return waveInOpen(&WaveInHandle, id, &format, reinterpret_cast<DWORD_PTR>(&WaveInCallback),
-                          0, CALLBACK_FUNCTION);
-    return waveOutOpen(&WaveOutHandle, id, &format, reinterpret_cast<DWORD_PTR>(&WaveOutCallback),
-                       0, CALLBACK_FUNCTION);
+        return waveInOpen(&WaveInHandle, id, &format, address, 0, CALLBACK_FUNCTION);
+    return waveOutOpen(&WaveOutHandle, id, &format, address, 0, CALLBACK_FUNCTION);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 TDeviceState WaveOutState{stClosed};
 HWAVEOUT WaveOutHandle{};
-WAVEHDR WaveOutHeaders[WaveBufferCount];
+alignas(WaveHeaderAlignment) WAVEHDR WaveOutHeaders[WaveBufferCount];
 alignas(16) static unsigned char WaveOutBuffers[WaveBufferCount][WaveBufferCapacity];
 
 namespace {
@@ -27,12 +27,16 @@ bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits) {
         return wasOpen;
     WaveOutState = stAttempted;
 
+    // The slots' storage is fixed: a format whose buffers would not fit is
+    // refused before a device is opened for it.
+    const DWORD length = WaveBufferBytes(channels, rate);
+    if (length > WaveBufferCapacity)
+        return false;
     if (FindDeviceId(name, TWaveDirection::Out, channels, rate, bits) != MMSYSERR_NOERROR)
         return false;
 
     // A slot whose preparation fails is refused on its first write and stays
     // claimed: it drops out, the others carry on.
-    const DWORD length = WaveBufferBytes(channels, rate);
     for (int i = 0; i < WaveBufferCount; ++i) {
         WAVEHDR& slot = WaveOutHeaders[i];
         slot.lpData = reinterpret_cast<LPSTR>(WaveOutBuffers[i]);
@@ -79,7 +83,7 @@ void CloseWaveOut() {
     WaveOutState = stClosed;
 }
 
-void CALLBACK WaveOutCallback(HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {
+void CALLBACK WaveOutCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {
     if (message != WOM_DONE || parameter1 == 0)
         return;
     auto& played = *reinterpret_cast<WAVEHDR*>(parameter1);

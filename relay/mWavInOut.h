@@ -11,7 +11,9 @@
 
 #include "WinApi.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,7 +43,25 @@ enum class TWaveDirection { In, Out };
 // ---- format and device lookup ----------------------------------------------
 
 void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits);
-DWORD WaveBufferBytes(WORD channels, DWORD rate);
+
+// Every buffer holds 640/88200 of a second whatever the format, so all four
+// formats move sound in steps of about 7.26 ms. The open calls refuse a format
+// for which this exceeds WaveBufferCapacity: the storage is fixed.
+constexpr DWORD WaveBufferBytes(WORD channels, DWORD rate) {
+    return static_cast<DWORD>(channels * WaveBufferCapacity * rate) / 88200u;
+}
+
+// The buffer headers of both directions. The slot markers in dwUser are
+// shared with the playback callback through std::atomic_ref, which needs more
+// alignment than the system's byte-packed WAVEHDR promises: the arrays are
+// aligned for it, and since the record's size and dwUser's offset are
+// multiples of it, every header's dwUser is aligned too.
+inline constexpr std::size_t WaveHeaderAlignment =
+    std::max(alignof(WAVEHDR), std::atomic_ref<DWORD_PTR>::required_alignment);
+static_assert(offsetof(WAVEHDR, dwUser) % std::atomic_ref<DWORD_PTR>::required_alignment == 0);
+static_assert(sizeof(WAVEHDR) % std::atomic_ref<DWORD_PTR>::required_alignment == 0);
+static_assert(std::atomic_ref<DWORD_PTR>::is_always_lock_free,
+              "a driver thread must never wait for a slot marker");
 
 // Opens the device of the direction named `name` (empty: the system's default)
 // into WaveInHandle or WaveOutHandle. Answers MMSYSERR_NOERROR when open.
@@ -52,15 +72,16 @@ MMRESULT FindDeviceId(const WideString& name, TWaveDirection direction, WORD cha
 
 extern TDeviceState WaveOutState;
 extern HWAVEOUT WaveOutHandle;
-extern WAVEHDR WaveOutHeaders[WaveBufferCount];
+alignas(WaveHeaderAlignment) extern WAVEHDR WaveOutHeaders[WaveBufferCount];
 
 bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void PlayBlock(const void* data, std::int32_t size);
 // Resets the device, unprepares the slots and closes it; only while open. The
 // caller makes sure PlayBlock is not running.
 void CloseWaveOut();
-void CALLBACK WaveOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance,
-                              DWORD_PTR parameter1, DWORD_PTR parameter2);
+// The driver passes the playback device's handle as `device`.
+void CALLBACK WaveOutCallback(HDRVR device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
+                              DWORD_PTR parameter2);
 
 // ---- captured-block queue ----------------------------------------------------
 
@@ -100,12 +121,13 @@ void ClearBlocks();
 // ---- capture -----------------------------------------------------------------
 
 extern HWAVEIN WaveInHandle;
-extern WAVEHDR WaveInHeaders[WaveBufferCount];
+alignas(WaveHeaderAlignment) extern WAVEHDR WaveInHeaders[WaveBufferCount];
 extern std::atomic<bool> CaptureStopping;
 
 bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void StartWaveIn();
 void StopWaveIn();
 void CloseWaveIn();
-void CALLBACK WaveInCallback(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
+// The driver passes the recording device's handle as `device`.
+void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
                              DWORD_PTR parameter2);

@@ -95,7 +95,14 @@ public:
           FRelease(CreateEventA(nullptr, TRUE, FALSE, ReleaseEventName(name).c_str())) {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string commandLine = "\"" + std::string(self) + "\" " + how + " " + name;
+        // Appended piece by piece: GCC 12 at -O3 for 32 bits warns falsely
+        // (-Wrestrict) about a literal added to a std::string temporary.
+        std::string commandLine = "\"";
+        commandLine += self;
+        commandLine += "\" ";
+        commandLine += how;
+        commandLine += " ";
+        commandLine += name;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};

@@ -129,6 +129,9 @@ struct OpenFault {
 
 class CaptureOpenFaultTest : public CaptureTest, public ::testing::WithParamInterface<OpenFault> {};
 
+// After a failed prepare or add the device is open but the state attempted:
+// start, stop and close all do nothing. Stop does not reset the device (its
+// buffers stay there), and close neither closes it nor touches the queue.
 TEST_P(CaptureOpenFaultTest, LeavesTheDeviceOpenAndTheStateAttempted) {
     AddStandardDevices();
     sim::FailCalls(sim::Direction::In, GetParam().call, GetParam().at, 1);
@@ -136,10 +139,18 @@ TEST_P(CaptureOpenFaultTest, LeavesTheDeviceOpenAndTheStateAttempted) {
     EXPECT_EQ(WaveIn.State, stAttempted);
     EXPECT_TRUE(sim::IsOpen(sim::Direction::In));
     EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), GetParam().at);
+    Push(Samples(4, 1000));
+
     StartWaveIn();
-    CloseWaveIn();
     EXPECT_FALSE(sim::CaptureStarted());
+    StopWaveIn();
+    EXPECT_FALSE(CaptureStopping) << "stop acts only on an open device";
+    EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), GetParam().at) << "no reset took place";
+    CloseWaveIn();
     EXPECT_TRUE(sim::IsOpen(sim::Direction::In)) << "close acts only on an open device";
+    EXPECT_EQ(WaveIn.Count, 1) << "the queue is left as it was";
+    EXPECT_EQ(WaveIn.State, stAttempted);
+    ClearBlocks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CaptureOpenFaultTest,
@@ -169,6 +180,21 @@ TEST_F(CaptureTest, ABufferTheDeviceRefusesBackDropsOutAndTheRestGoOn) {
     ASSERT_EQ(sim::CompleteCapture(4), 4);
     EXPECT_EQ(WaveIn.Count, 8);
     EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), 4);
+}
+
+// A faulty driver's data message without a header, or another message with
+// one, queues nothing and takes no buffer; recording goes on.
+TEST_F(CaptureTest, MessagesWithoutARecordedBufferAreIgnored) {
+    OpenDefault();
+    StartWaveIn();
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::In, WIM_DATA, nullptr));
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::In, WIM_OPEN, &WaveInHeaders[0]));
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::In, WIM_CLOSE, &WaveInHeaders[1]));
+    EXPECT_EQ(WaveIn.Count, 0);
+    EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), 5);
+    ASSERT_EQ(sim::CompleteCapture(5), 5);
+    EXPECT_EQ(WaveIn.Count, 5);
+    EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), 5);
 }
 
 TEST_F(CaptureTest, ADriverReportingMoreThanTheBufferIsBelievedUpToItsEnd) {

@@ -88,6 +88,8 @@ TEST_F(PlaybackTest, SizesOutsideASlotPlayNothing) {
     EXPECT_EQ(Markers(), Busy({0}));
 }
 
+// Completions the driver sends of its own accord: a header that names no
+// slot, or none at all, frees nothing; other messages are not completions.
 TEST_F(PlaybackTest, ACompletionThatNamesNoSlotFreesNothing) {
     OpenCable();
     for (int i = 0; i < 5; ++i)
@@ -95,15 +97,14 @@ TEST_F(PlaybackTest, ACompletionThatNamesNoSlotFreesNothing) {
     WAVEHDR stray{};
     for (DWORD_PTR user : {DWORD_PTR{5}, SlotFree, DWORD_PTR{0x7FFFFFFF}}) {
         stray.dwUser = user;
-        WaveOutCallback(WaveOutHandle, WOM_DONE, 0, reinterpret_cast<DWORD_PTR>(&stray), 0);
+        ASSERT_TRUE(sim::DeliverMessage(sim::Direction::Out, WOM_DONE, &stray));
     }
-    WaveOutCallback(WaveOutHandle, WOM_DONE, 0, 0, 0);
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::Out, WOM_DONE, nullptr));
     EXPECT_EQ(Markers(), Busy({0, 1, 2, 3, 4}));
-    // Other messages are not completions.
     stray.dwUser = 3;
-    WaveOutCallback(WaveOutHandle, WOM_CLOSE, 0, reinterpret_cast<DWORD_PTR>(&stray), 0);
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::Out, WOM_CLOSE, &stray));
     EXPECT_EQ(Markers(), Busy({0, 1, 2, 3, 4}));
-    WaveOutCallback(WaveOutHandle, WOM_DONE, 0, reinterpret_cast<DWORD_PTR>(&stray), 0);
+    ASSERT_TRUE(sim::DeliverMessage(sim::Direction::Out, WOM_DONE, &stray));
     EXPECT_EQ(Markers(), Busy({0, 1, 2, 4}));
 }
 

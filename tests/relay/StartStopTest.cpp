@@ -31,11 +31,31 @@ protected:
     std::atomic<bool> inside_{false};
 };
 
-TEST_F(StartStopTest, PumpTimerRunsEvery5Ms) {
+// The pump timer as the program sets it up runs the pump about 200 times a
+// second (counted over more than a second, with loose bounds), and each run
+// drains the queue.
+TEST_F(StartStopTest, PumpTimerRunsThePumpAbout200TimesASecond) {
+    using Clock = std::chrono::steady_clock;
     SetUpPumpTimer(timer_);
-    EXPECT_EQ(timer_.Interval(), 5u);
-    EXPECT_EQ(timer_.Resolution(), 5u);
-    EXPECT_TRUE(timer_.OnTimer());
+    const TNotifyEvent pump = timer_.OnTimer();
+    ASSERT_TRUE(pump);
+    timer_.SetOnTimer([&](void* sender) {
+        pump(sender);
+        ++ticks_;
+    });
+    Push(Samples(160, 0));
+    Push(Samples(160, 0));
+    timer_.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return ticks_ > 0; }));
+    EXPECT_EQ(WaveIn.Count, 0) << "the pump did not drain the queue";
+    const auto from = Clock::now();
+    const int before = ticks_;
+    std::this_thread::sleep_for(1500ms);
+    const int runs = ticks_ - before;
+    const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    timer_.SetEnabled(false);
+    EXPECT_GE(runs / seconds, 100.0);
+    EXPECT_LE(runs / seconds, 300.0);
 }
 
 TEST_F(StartStopTest, WithoutPlaybackCaptureIsNeverOpened) {

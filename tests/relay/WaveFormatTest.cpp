@@ -48,6 +48,44 @@ TEST(WaveFormat, ArithmeticStaysInItsWidths) {
     EXPECT_EQ(WaveBufferBytes(2, 2000000), static_cast<DWORD>(2u * 1280u * 2000000u) / 88200u);
 }
 
+// ---- buffer capacity ------------------------------------------------------------
+
+struct CapacityCase {
+    WORD channels;
+    DWORD rate;
+    bool fits; // WaveBufferBytes within the 1280 bytes of each buffer's storage
+};
+
+class BufferCapacityTest : public RelayTest, public ::testing::WithParamInterface<CapacityCase> {};
+
+// A format whose buffers would be longer than their fixed storage is refused
+// by both open calls before any device is opened, so no driver is ever told a
+// buffer is longer than the memory behind it.
+TEST_P(BufferCapacityTest, OpenCallsRefuseAFormatWhoseBuffersWouldNotFit) {
+    const CapacityCase c = GetParam();
+    AddStandardDevices();
+    EXPECT_EQ(OpenWaveOut(Wide(u"Cable_Out"), c.channels, c.rate, 16), c.fits);
+    EXPECT_EQ(OpenWaveIn(WideString(), c.channels, c.rate, 16), c.fits);
+    EXPECT_EQ(sim::OpenCount(sim::Direction::Out), c.fits ? 1 : 0);
+    EXPECT_EQ(sim::OpenCount(sim::Direction::In), c.fits ? 1 : 0);
+    EXPECT_EQ(WaveOutState, c.fits ? stOpen : stAttempted);
+    EXPECT_EQ(WaveIn.State, c.fits ? stOpen : stAttempted);
+    for (const WAVEHDR& header : WaveOutHeaders)
+        EXPECT_LE(header.dwBufferLength, WaveBufferCapacity);
+    for (const WAVEHDR& header : WaveInHeaders)
+        EXPECT_LE(header.dwBufferLength, WaveBufferCapacity);
+    StopWaveIn();
+    CloseWaveIn();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BufferCapacityTest,
+    ::testing::Values(CapacityCase{2, 44100, true}, CapacityCase{1, 88200, true},
+                      CapacityCase{2, 44101, true}, // 1280.03 bytes: the fraction is dropped
+                      CapacityCase{2, 44200, false}, CapacityCase{2, 48000, false},
+                      CapacityCase{1, 96000, false},
+                      CapacityCase{2, 2000000, false})); // wraps in 32 bits, still too long
+
 // ---- device lookup ------------------------------------------------------------
 
 class DeviceLookupTest : public RelayTest {

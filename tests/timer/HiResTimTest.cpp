@@ -7,7 +7,10 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,76 @@ TEST_F(HiResTimerTest, SlowHandlerIsCalledAgainAtOnceWithoutMakingUpMissedPeriod
     EXPECT_LE(log.CallsSince(quickFrom), periods + 6);
     EXPECT_EQ(log.MaxOverlap(), 1);
 }
+
+// A run that outlasts two periods leaves a tick pending, and the next run
+// starts as soon as it returns, not at the next tick (a period this long makes
+// the difference far larger than any scheduling delay).
+TEST_F(HiResTimerTest, AfterASlowRunTheNextStartsAtOnce) {
+    constexpr UINT kPeriod = 200;
+    constexpr int kSlowCalls = 3;
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::vector<Clock::time_point> starts, ends;
+    timer.SetInterval(kPeriod);
+    timer.SetOnTimer(log.Handler([&](int call) {
+        const auto start = Clock::now();
+        if (call <= kSlowCalls)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPeriod * 21 / 10));
+        std::lock_guard lock(mutex);
+        starts.push_back(start);
+        ends.push_back(Clock::now());
+    }));
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitForFinishedCalls(kSlowCalls + 1));
+    timer.SetEnabled(false);
+
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < kSlowCalls; ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+            starts[static_cast<std::size_t>(i) + 1] - ends[static_cast<std::size_t>(i)]);
+        EXPECT_LT(gap.count(), kPeriod / 2) << "after slow run " << i + 1;
+    }
+}
+
+struct RateCase {
+    UINT interval;
+    UINT resolution;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << "Interval " << c.interval << ", Resolution " << c.resolution;
+}
+
+class TimerRateTest : public HiResTimerTest, public ::testing::WithParamInterface<RateCase> {};
+
+// Counted over more than a second, OnTimer runs about once per Interval,
+// whatever the Resolution. The bounds are loose: they tell a 5 ms period from
+// a 20 ms one, and time nothing finer.
+TEST_P(TimerRateTest, RunsAboutOncePerInterval) {
+    using Clock = std::chrono::steady_clock;
+    timer.SetInterval(GetParam().interval);
+    timer.SetResolution(GetParam().resolution);
+    timer.SetOnTimer(log.Handler());
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitForCalls(1));
+    const auto from = Clock::now();
+    const int before = log.Calls();
+    std::this_thread::sleep_for(1500ms);
+    const int calls = log.Calls() - before;
+    const auto until = Clock::now();
+    timer.SetEnabled(false);
+
+    const double seconds = std::chrono::duration<double>(until - from).count();
+    const double expected = seconds * 1000.0 / GetParam().interval;
+    EXPECT_GE(calls, expected / 2) << calls / seconds << " calls a second";
+    EXPECT_LE(calls, expected * 3 / 2) << calls / seconds << " calls a second";
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, TimerRateTest, ::testing::Values(RateCase{5, 5}, RateCase{20, 5}),
+                         [](const ::testing::TestParamInfo<RateCase>& param) {
+                             return "Interval" + std::to_string(param.param.interval) +
+                                    "Resolution" + std::to_string(param.param.resolution);
+                         });
 
 TEST_F(HiResTimerTest, EnablingTwiceKeepsOneWorker) {
     timer.SetOnTimer(log.Handler([](int) { std::this_thread::sleep_for(1ms); }));

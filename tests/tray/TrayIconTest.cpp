@@ -293,16 +293,19 @@ TEST_F(TrayEvents, ARightClickWithoutAMenuReportsTheRightButtonWhereTheCursorIs)
 }
 
 // Chooses the menu's first item once the menu is open: the menu's own loop
-// handles the timer and then the keys.
+// handles the timer and then the keys. A named procedure, since a lambda
+// would not have the timer procedure's calling convention on 32 bits.
+void CALLBACK ChooseFirstItemOnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu))
+        return;
+    KillTimer(nullptr, id);
+    PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 void ChooseFirstItemWhenOpen() {
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND menu = FindWindowA("#32768", nullptr);
-        if (!menu || !IsWindowVisible(menu))
-            return;
-        KillTimer(nullptr, id);
-        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-    });
+    SetTimer(nullptr, 0, 20, &ChooseFirstItemOnTimer);
 }
 
 TEST_F(TrayEvents, ARightClickShowsTheMenuFirstAndReportsTheClickAfterItClosed) {

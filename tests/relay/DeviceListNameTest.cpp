@@ -1,0 +1,102 @@
+// What the device list shows for each playback device, and what choosing that
+// entry opens: the list text goes to StartRelay exactly as the settings window
+// hands it on. The host's code page is ISO 8859-1 or UTF-8.
+#include "CodePageText.h"
+#include "HostText.h"
+#include "Relay.h"
+#include "RelayFixture.h"
+
+#include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr UINT Latin1 = 28591;
+
+// The playback devices, in device-number order. "Cafe" is the best-fit
+// spelling of both "Cafė" and "Ĉafe"; a driver that cut a name in the middle
+// of a surrogate pair leaves a lone surrogate at its end.
+const std::u16string Devices[] = {u"Speakers",  u"A",         u"Caf\u00e9",      u"Cafe",
+                                  u"Caf\u0117", u"\u0108afe", u"Speakers \xD83C"};
+
+struct ListCase {
+    const char* what;
+    UINT codePage;
+    int device;                // index in Devices
+    std::string listed;        // the list's text, in the code page's bytes
+    std::optional<UINT> opens; // the device that choosing the entry opens
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const std::string Note = UncarriedNameNote;
+
+const ListCase Cases[] = {
+    {"plain name", Latin1, 0, "Speakers", 0u},
+    {"one-character name", Latin1, 1, "A", 1u},
+    {"accented letter the code page has", Latin1, 2, "Caf\xE9", 2u},
+    {"letter the code page lacks: no best fit", Latin1, 4, "Caf? " + Note, std::nullopt},
+    {"capital the code page lacks: no best fit", Latin1, 5, "?afe " + Note, std::nullopt},
+    {"lone surrogate", Latin1, 6, "Speakers ? " + Note, std::nullopt},
+    {"UTF-8: plain name", CP_UTF8, 0, "Speakers", 0u},
+    {"UTF-8: one-character name", CP_UTF8, 1, "A", 1u},
+    {"UTF-8: carries every letter", CP_UTF8, 4, "Caf\xC4\x97", 4u},
+    {"UTF-8: a lone surrogate fails to convert", CP_UTF8, 6, Note, std::nullopt},
+};
+
+class DeviceListNameTest : public RelayTest, public ::testing::WithParamInterface<ListCase> {
+protected:
+    void TearDown() override {
+        HostUseCodePage(Latin1);
+        RelayTest::TearDown();
+    }
+};
+
+TEST_P(DeviceListNameTest, ListedNameOpensThatDeviceOrNone) {
+    const ListCase& c = GetParam();
+    HostUseCodePage(c.codePage);
+    sim::AddDevice(sim::Direction::In, u"Microphone");
+    for (const std::u16string& name : Devices)
+        sim::AddDevice(sim::Direction::Out, name);
+
+    const std::u16string& product = Devices[c.device];
+    const std::string listed = DeviceListName(WideString(product.begin(), product.end()));
+    EXPECT_EQ(listed, c.listed);
+
+    StartRelay(listed, 3);
+    if (c.opens) {
+        EXPECT_EQ(WaveOutState, stOpen);
+        EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
+        EXPECT_TRUE(sim::IsOpen(sim::Direction::In)) << "the relay records for it";
+    } else {
+        EXPECT_EQ(WaveOutState, stAttempted);
+        EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0)
+            << "opened device " << sim::OpenedDevice(sim::Direction::Out);
+        EXPECT_EQ(sim::OpenCount(sim::Direction::In), 0);
+    }
+    StopWaveIn();
+    CloseWaveIn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceListNameTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<ListCase>& param) {
+                             std::string name;
+                             for (const char* p = param.param.what; *p != 0; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// The uncarried entry stays longer than any product name, however short the
+// name, so no device of any name can answer to it.
+TEST(DeviceListName, AnUncarriedEntryIsLongerThanAnyProductName) {
+    for (const char16_t* name : {u"\u0117", u"\u0117\u0117\u0117\u0117\u0117\u0117\u0117\u0117"}) {
+        const std::string listed = DeviceListName(WideString(name));
+        EXPECT_GT(AnsiToWide(listed).size(), MAXPNAMELEN) << listed;
+    }
+}
+
+} // namespace
