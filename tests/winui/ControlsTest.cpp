@@ -64,17 +64,20 @@ TEST_F(Controls, ADropDownListKeepsItsItemsInOrderAndGivesTheSelectedText) {
 
 // Chooses from the pop-up menu as a user would, once it is open: the menu's
 // own loop handles the timer and then the keys.
+std::vector<WPARAM> PendingMenuKeys;
+
+void CALLBACK PressWhenMenuOpen(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu))
+        return;
+    KillTimer(nullptr, id);
+    for (WPARAM key : PendingMenuKeys)
+        PostMessageA(menu, WM_KEYDOWN, key, 0);
+}
+
 void ChooseWhenOpen(std::vector<WPARAM> keys) {
-    static std::vector<WPARAM> pending;
-    pending = std::move(keys);
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND menu = FindWindowA("#32768", nullptr);
-        if (!menu || !IsWindowVisible(menu))
-            return;
-        KillTimer(nullptr, id);
-        for (WPARAM key : pending)
-            PostMessageA(menu, WM_KEYDOWN, key, 0);
-    });
+    PendingMenuKeys = std::move(keys);
+    SetTimer(nullptr, 0, 20, &PressWhenMenuOpen);
 }
 
 class PopupMenus : public Controls {
