@@ -5,8 +5,9 @@ if(NOT WIN32)
     return()
 endif()
 
-# The linker writes the link time into the PE header unless told not to;
-# without it the header's date field is 0 and its checksum follows the content.
+# The linker writes the link time into the PE header unless told not to; told
+# so, it leaves the header's date field 0, and the header's checksum then
+# follows the content alone.
 add_link_options(-Wl,--no-insert-timestamp)
 
 # __FILE__, assertion texts and debug information name sources by their path
