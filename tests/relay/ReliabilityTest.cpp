@@ -39,6 +39,18 @@ protected:
         return free;
     }
 
+    // While the relay runs, a slot may be claimed and not yet written, or
+    // played and its completion not yet delivered. With the pump stopped and
+    // the device done with everything it holds, every slot not lost is free.
+    int FreeSlotsAtRest() {
+        timer_.SetEnabled(false);
+        EXPECT_TRUE(Eventually([] { return sim::QueuedBuffers(sim::Direction::Out) == 0; }));
+        sim::WaitIdle(sim::Direction::Out);
+        const int free = FreeSlots();
+        timer_.SetEnabled(true);
+        return free;
+    }
+
     THiResTimer timer_;
 };
 
@@ -46,14 +58,13 @@ TEST_F(ReliabilityTest, RefusedWritesLoseSlotsOneByOneAndTheRelayRunsOn) {
     sim::SetPace(sim::Pace::RealTime);
     StartRelay("Cable_Out", 3);
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 20; }));
-    EXPECT_EQ(FreeSlots() + sim::QueuedBuffers(sim::Direction::Out), WaveBufferCount);
+    EXPECT_EQ(FreeSlotsAtRest(), WaveBufferCount);
 
     // One refusal costs exactly one slot.
     const int before = sim::CallCount(sim::Direction::Out, sim::Call::Write);
     sim::FailCalls(sim::Direction::Out, sim::Call::Write, before + 2, 1);
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 40; }));
-    ASSERT_TRUE(Eventually([] { return sim::QueuedBuffers(sim::Direction::Out) == 0; }));
-    EXPECT_EQ(FreeSlots(), WaveBufferCount - 1);
+    EXPECT_EQ(FreeSlotsAtRest(), WaveBufferCount - 1);
 
     // Refusing all of them loses the other four, then nothing more is tried.
     sim::FailCalls(sim::Direction::Out, sim::Call::Write, 0, -1);
@@ -74,6 +85,10 @@ TEST_F(ReliabilityTest, ABufferRefusedInTheCallbackLeavesRecordingToTheOthers) {
     sim::FailCalls(sim::Direction::In, sim::Call::AddBuffer, adds + 1, 1);
     const std::uint64_t written = sim::WriteCount();
     ASSERT_TRUE(Eventually([&] { return sim::WriteCount() >= written + 20; }));
+    // Held still, with every delivered buffer handed back, the device holds
+    // all the buffers still circulating.
+    sim::SetPace(sim::Pace::Manual);
+    sim::WaitIdle(sim::Direction::In);
     EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), WaveBufferCount - 1);
     StopRelay(timer_);
     EXPECT_EQ(TCapturedBlock::Live(), 0);
