@@ -20,8 +20,9 @@ inline WideString Wide(const char16_t* text) {
 
 // Waits for a condition with a generous bound, so a broken build fails
 // instead of hanging; it does not time anything.
-template <typename Condition> bool Eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds bound = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
             return false;

@@ -76,9 +76,16 @@ TEST_F(RelayStressTest, FlatOutCaptureAgainstAPumpingConsumer) {
         }
     });
     StartWaveIn();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Three seconds flat out, and at least some thousands of buffers however
+    // long a busy machine takes for them (the bound only keeps a broken build
+    // from hanging).
+    const auto stressed = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const bool enough = Eventually(
+        [&] {
+            return std::chrono::steady_clock::now() >= stressed && recorded.load() >= 3000 &&
+                   played.load() >= 300;
+        },
+        std::chrono::seconds(120));
     pumping = false;
     consumer.join();
     StopWaveIn();
@@ -87,8 +94,7 @@ TEST_F(RelayStressTest, FlatOutCaptureAgainstAPumpingConsumer) {
 
     std::printf("recorded %u, played %llu, largest queue %d\n", recorded.load(),
                 static_cast<unsigned long long>(played.load()), largestQueue.load());
-    EXPECT_GT(recorded.load(), 1000u);
-    EXPECT_GT(played.load(), 100u);
+    EXPECT_TRUE(enough) << "the relay stalled";
     EXPECT_LE(largestQueue.load(), MaxQueuedBlocks);
     EXPECT_TRUE(inOrder) << "playback is not a subsequence of the recording";
     EXPECT_TRUE(onlyLoud) << "a quiet block passed the gate";
