@@ -171,3 +171,13 @@ rig_probe_channel() {
     echo "rig_probe_channel: no sink $1 in $RIG_SINKS" >&2
     return 1
 }
+
+# rig_wine_tmp PREFIX
+#   Prints the folder where Wine keeps the socket of PREFIX's server, which
+#   stays after the server has ended: Debian's Wine makes a folder in $TMPDIR
+#   (or /tmp) and writes its name into the prefix's file "wineserver".
+rig_wine_tmp() {
+    local name
+    name=$(cat "$1/wineserver" 2>/dev/null) && [[ $name == wine-* ]] || return 1
+    echo "${TMPDIR:-/tmp}/$name"
+}
