@@ -14,6 +14,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import signals  # noqa: E402
 import wavfile  # noqa: E402
 
 RATE = 44100
@@ -55,6 +56,17 @@ class SignalsTest(ToolTest):
         power = np.abs(np.fft.rfft(x)) ** 2
         above = power[np.fft.rfftfreq(len(x), 1 / RATE) > 3200].sum()
         self.assertLess(above / power.sum(), 1e-4)
+
+    def test_band_noise_holds_nothing_outside_its_band_and_repeats_by_seed(self):
+        # The bursts' band (300..6000 Hz): every burst is made from it.
+        x = signals.band_noise(RATE, RATE, 7, 300, 6000)
+        power = np.abs(np.fft.rfft(x)) ** 2
+        hz = np.fft.rfftfreq(len(x), 1 / RATE)
+        outside = power[(hz < 295) | (hz > 6005)].sum()
+        self.assertLess(outside / power.sum(), 1e-12)
+        self.assertGreater(power[(hz > 300) & (hz < 400)].sum() / power.sum(), 1e-3)
+        np.testing.assert_array_equal(x, signals.band_noise(RATE, RATE, 7, 300, 6000))
+        self.assertFalse(np.allclose(x, signals.band_noise(RATE, RATE, 8, 300, 6000)))
 
     def test_only_channel_leaves_the_other_silent(self):
         run("signals.py", "tone", self.path("t.wav"), "--channels", 2, "--only-channel", 1)
