@@ -53,16 +53,32 @@ xev_log=$RIG_DIR/xev.log
 # stdbuf keeps xev from holding its lines back when it writes to a file.
 stdbuf -oL xev -root -event substructure >"$xev_log" 2>&1 &
 watcher=$!
-creations() { grep -c CreateNotify "$xev_log"; }
-mark() { # the watcher reports one more window creation than before
-    local seen marker status=0
-    seen=$(creations)
-    xev -name ostrelle-test-marker >/dev/null 2>&1 &
-    marker=$!
-    rig_wait_for 30 eval '(($(creations) > seen))' || status=1
-    kill "$marker" 2>/dev/null
-    wait "$marker" 2>/dev/null
-    return "$status"
+markers=$RIG_DIR/markers
+: >"$markers"
+# Windows created on the root other than the markers: xev prints the created
+# window on the line after "CreateNotify event".
+creations() {
+    grep -A1 '^CreateNotify event' "$xev_log" | grep '^ *parent ' | grep -o 'window 0x[0-9a-f]*,' |
+        cut -d' ' -f2 | tr -d , | grep -cvxFf <(grep . "$markers" || echo none)
+}
+marker_seen() { grep -A1 '^CreateNotify event' "$xev_log" | grep '^ *parent ' | grep -qF "window $1,"; }
+# mark: makes marker windows (a second xev, which prints its window's id)
+# until the watcher reports one; the first ones may come before it listens.
+mark() {
+    local marker id deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+        stdbuf -oL xev -name ostrelle-test-marker >"$RIG_DIR/marker.out" 2>&1 &
+        marker=$!
+        rig_wait_for 10 grep -q 'Outer window is' "$RIG_DIR/marker.out"
+        id=$(sed -n 's/^Outer window is \(0x[0-9a-f]*\),.*/\1/p' "$RIG_DIR/marker.out")
+        [[ -z $id ]] || echo "$id" >>"$markers"
+        local seen=1
+        [[ -n $id ]] && rig_wait_for 2 marker_seen "$id" || seen=0
+        kill "$marker" 2>/dev/null
+        wait "$marker" 2>/dev/null
+        ((seen)) && return 0
+    done
+    return 1
 }
 check "the window watcher is listening" mark
 before=$(creations)
@@ -75,12 +91,12 @@ took_ms=$((($(date +%s%N) - started) / 1000000))
 status=running
 program_running || { status=0; wait "$second" || status=$?; }
 check "the watcher has seen everything up to now" mark
-created=$(($(creations) - before - 1))
+created=$(($(creations) - before))
 kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
 echo "the second copy ended after ${took_ms} ms with status $status"
 check "the second copy ends by itself with exit code 0" test "$status" = 0
-check "the second copy creates no window" test "$created" -eq 0
+check "the second copy creates no window ($created seen)" test "$created" -eq 0
 check "the second copy plays and records nothing" \
     test "$(streams sink-inputs | wc -l) $(streams source-outputs | wc -l)" = "1 1"
 program_pid=$first
