@@ -2,12 +2,14 @@
 # Helpers to run the real program as a user would, inside rig/with-rig (a
 # private sound server, an Xvfb display with no window manager, a Wine prefix
 # of its own). Source it after rig/lib.sh. Like rig/lib.sh, no function exits:
-# each reports on stderr and returns non-zero, and the test decides.
+# each reports on stderr and returns non-zero, and the test decides. The
+# end-to-end tests, tests/program, the demo, the benchmark and the screenshot
+# all install, start, click, picture and end the program with these.
 #
 # How the program is seen from outside:
 #   - Wine shows the notification area as its own "Wine System Tray" window
 #     when no tray host runs; the program's icon is the first square in it
-#     (program_tray_square).
+#     (rig_tray_square).
 #   - Every X window Wine makes for the program has the class "ostrelle.exe";
 #     the settings window is the visible one named "Ostrelle", the tray menu
 #     a visible one with no name.
@@ -36,10 +38,11 @@ program_unmanaged() {
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 }
 
-# program_start DIR
-#   Starts DIR/ostrelle.exe in the background; sets program_pid.
+# program_start DIR [NAME=VALUE...]
+#   Starts DIR/ostrelle.exe in the background, with the given variables added
+#   to its environment; sets program_pid.
 program_start() {
-    "$wine64" "$1/ostrelle.exe" </dev/null >/dev/null 2>&1 &
+    env "${@:2}" "$wine64" "$1/ostrelle.exe" </dev/null >/dev/null 2>&1 &
     program_pid=$!
 }
 
@@ -116,8 +119,8 @@ program_windows_on_screen() {
 program_exit_from_tray() {
     local seconds=$1 menu x y width height
     program_had_playback=$(program_streams sink-inputs)
-    program_tray_click 0 3 || return 1
-    rig_wait_for 10 program_menu || return 1
+    rig_tray_click 0 3 || return 1
+    rig_wait_for 30 program_menu || return 1
     menu=$(program_menu) || return 1
     read -r x y width height < <(rig_geometry "$menu") || return 1
     xdotool mousemove --sync $((x + width / 2)) $((y + height / 2)) click 1
@@ -155,35 +158,12 @@ program_relaying() {
     [[ -z $sink ]] || awk -v s="$sink" '$2 != s { bad = 1 } END { exit bad }' <<<"$lines"
 }
 
-# program_tray_square N
-#   Prints "x y" of the top left corner of square N (0 = first) of the Wine
-#   System Tray window. The tray lays icons out left to right in 20-pixel
-#   squares along the bottom of its client area; when Wine draws the window's
-#   frame itself (Managed=N), the X window holds the frame too, and its side
-#   and bottom borders make up the width beyond whole squares.
-program_tray_square() {
-    local slot=$1 tray x y width height square=20 border=0
-    tray=$(rig_window "Wine System Tray") || return 1
-    read -r x y width height < <(rig_geometry "$tray") || return 1
-    ((height == square)) || border=$(((width % square) / 2))
-    echo "$((x + border + slot * square)) $((y + height - border - square))"
-}
-
-# program_tray_click [N] [BUTTON]
-#   Clicks the icon in square N (default 0) with BUTTON (1 left, default; 3
-#   right).
-program_tray_click() {
-    local x y
-    read -r x y < <(program_tray_square "${1:-0}") || return 1
-    xdotool mousemove --sync $((x + 10)) $((y + 10)) click "${2:-1}"
-}
-
 # program_tray_slot_colours N
 #   Prints how many colours the 16 x 16 picture in square N has: 1 for an
 #   empty square, many for an icon.
 program_tray_slot_colours() {
     local x y
-    read -r x y < <(program_tray_square "$1") || return 1
+    read -r x y < <(rig_tray_square "$1") || return 1
     import -window root -crop "16x16+$((x + 2))+$((y + 2))" -format '%k' info:
 }
 
@@ -191,6 +171,41 @@ program_tray_slot_colours() {
 #   Succeeds when the program runs and relays to SINK.
 program_relaying_on() {
     program_running && program_relaying "$1"
+}
+
+# program_window_on_screen
+#   Succeeds once the settings window is shown at a place on the screen (it
+#   is moved off the screen while hidden).
+program_window_on_screen() {
+    local window x
+    window=$(program_window) && read -r x _ < <(rig_geometry "$window") && ((x >= 0))
+}
+
+# program_settings_picture PNG [BORDER]
+#   Saves a picture of the settings window, shown after a tray click, with a
+#   BORDER (default 8) pixels wide frame in a desktop colour. The window is
+#   painted (its focus and selection last) after it has come on screen: the
+#   picture is taken once two grabs in a row are the same and show more than
+#   a blank face.
+program_settings_picture() {
+    local png=$1 border=${2:-8} window x y width height grab last _
+    rig_wait_for 20 program_window_on_screen || return 1
+    window=$(program_window) || return 1
+    read -r x y width height < <(rig_geometry "$window") || return 1
+    grab=$(mktemp --suffix=.png) && last=$(mktemp --suffix=.png) || return 1
+    local deadline=$((SECONDS + 20)) status=1
+    while ((SECONDS < deadline)); do
+        import -window root -crop "${width}x${height}+${x}+${y}" +repage "$grab" || break
+        if (($(identify -format '%k' "$grab") > 16)) && cmp -s "$grab" "$last"; then
+            convert "$grab" -bordercolor '#3a6ea5' -border "$border" "$png" && status=0
+            break
+        fi
+        cp "$grab" "$last"
+        sleep 0.1
+    done
+    ((status == 0)) || echo "program_settings_picture: the window did not settle within 20 s" >&2
+    rm -f "$grab" "$last"
+    return "$status"
 }
 
 # program_exit_clean

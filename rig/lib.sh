@@ -113,15 +113,15 @@ rig_geometry() {
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
-# rig_tray_click [ICON] [BUTTON]
-#   Clicks tray icon number ICON (0 = first, default) with BUTTON (1 left,
-#   default; 3 right) in Wine's own "Wine System Tray" window, which Wine shows
-#   when no tray host runs. The window appears with the first icon; wait for
-#   it with rig_wait_for 20 rig_window "Wine System Tray".
-rig_tray_click() {
-    local icon=${1:-0} button=${2:-1} window x y w h
+# rig_tray_square [ICON]
+#   Prints "x y", the top left corner of the square of tray icon number ICON
+#   (0 = first, default) in Wine's own "Wine System Tray" window, which Wine
+#   shows when no tray host runs. The window appears with the first icon; wait
+#   for it with rig_wait_for 20 rig_window "Wine System Tray".
+rig_tray_square() {
+    local icon=${1:-0} window x y w h
     window=$(rig_window "Wine System Tray") || {
-        echo "rig_tray_click: no Wine System Tray window" >&2
+        echo "rig_tray_square: no Wine System Tray window" >&2
         return 1
     }
     read -r x y w h < <(rig_geometry "$window") || return 1
@@ -131,14 +131,16 @@ rig_tray_click() {
     # its side and bottom borders then make up the width beyond whole squares.
     local square=20 border=0
     ((h == square)) || border=$(((w % square) / 2))
-    xdotool mousemove --sync $((x + border + icon * square + square / 2)) \
-        $((y + h - border - square / 2)) click "$button"
+    echo "$((x + border + icon * square)) $((y + h - border - square))"
 }
 
-# rig_screenshot PNG
-#   Saves the whole screen of the rig's display.
-rig_screenshot() {
-    import -window root "$1"
+# rig_tray_click [ICON] [BUTTON]
+#   Clicks the middle of tray icon number ICON (default 0) with BUTTON (1 left,
+#   default; 3 right).
+rig_tray_click() {
+    local x y
+    read -r x y < <(rig_tray_square "${1:-0}") || return 1
+    xdotool mousemove --sync $((x + 10)) $((y + 10)) click "${2:-1}"
 }
 
 # rig_probe_start WAV
@@ -168,4 +170,14 @@ rig_probe_channel() {
     done
     echo "rig_probe_channel: no sink $1 in $RIG_SINKS" >&2
     return 1
+}
+
+# rig_wine_tmp PREFIX
+#   Prints the folder where Wine keeps the socket of PREFIX's server, which
+#   stays after the server has ended: Debian's Wine makes a folder in $TMPDIR
+#   (or /tmp) and writes its name into the prefix's file "wineserver".
+rig_wine_tmp() {
+    local name
+    name=$(cat "$1/wineserver" 2>/dev/null) && [[ $name == wine-* ]] || return 1
+    echo "${TMPDIR:-/tmp}/$name"
 }

@@ -24,10 +24,13 @@ import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e",
+                                "tools"))
+from bursts import COUNTS  # noqa: E402  (the one definition of the continuity faults)
+
 SUBJECTS = [("program row 3", "program", 3), ("program row 1", "program", 1),
             ("loopback, default latency", "loopback", None),
             ("loopback, latency_msec=1", "loopback_1ms", None)]
-COUNTS = ["bursts", "missing", "cut", "doubled", "split", "late", "extra", "specks"]
 # Memory may move a little while Wine settles; a block leaked per recorded
 # buffer would add about 190 kB a second.
 MEMORY_SETTLE_S = 10
@@ -300,7 +303,7 @@ def report(args):
           "playback device.", "",
           "The signal is bursts of noise, 50 ms long every 250 ms, each one different, so "
           "every piece of sound at an output is traced back to the samples of the input it "
-          "came from (`bench/program/bursts.py`). Between bursts the input is silent, so the "
+          "came from (`e2e/tools/bursts.py`, the analyser the tests use too). Between bursts the input is silent, so the "
           "program's gate closes and its playback stops each time: the hardest case for the "
           "playback stream.", ""]
 

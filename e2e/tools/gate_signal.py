@@ -40,6 +40,7 @@ import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 
 import wavfile
+from signals import band_noise
 
 SEGMENT_S = 0.04
 PEAK_EVERY_S = 0.003  # below the 7.26 ms of a block
@@ -50,10 +51,7 @@ ZERO_GAP = 4  # fewer zeros than this in a row are part of the sound
 
 
 def hiss(n, rate, peak, seed):
-    rng = np.random.default_rng(seed)
-    spectrum = np.fft.rfft(rng.standard_normal(n))
-    spectrum[np.fft.rfftfreq(n, 1 / rate) > 3000] = 0
-    x = np.fft.irfft(spectrum, n)
+    x = band_noise(n, rate, seed, high=3000)
     if np.max(x) < np.max(np.abs(x)):  # the largest sample is to be positive
         x = -x
     return x / np.max(x) * peak

@@ -1,18 +1,20 @@
 #!/usr/bin/python3
-"""Makes the test signals of the end-to-end tests as 16-bit PCM WAV files.
+"""Makes the test signals of the end-to-end tests as 16-bit PCM WAV files, and
+holds the one band-limited noise maker of the measuring tools (band_noise),
+which the gate signal and the burst signal are made from too.
 
   signals.py tone   OUT.wav [--freq 1000] [--amp 8000] ...
   signals.py hiss   OUT.wav [--peak 800] [--cutoff 3000] [--seed 1] ...
-  signals.py bursts OUT.wav [--freq 1000] [--amp 8000] [--period 0.25] [--length 0.05] ...
   signals.py silence OUT.wav ...
 Common: --rate 44100 --channels 1 --seconds 2 --lead 0 (silence before, s)
         --tail 0 (silence after, s) --only-channel N (sound on channel N only)
-        --fade MS (raised-cosine ramps at the start and end of the sound and of
-        each burst; a hard edge makes a resampler ring above the peak).
+        --fade MS (raised-cosine ramps at the start and end of the sound; a
+        hard edge makes a resampler ring above the peak).
 
-The largest positive sample of a tone, a burst or hiss is exactly the amplitude
-asked for (--amp or --peak), and no sample goes below minus it, so a signal can
-be placed on either side of a threshold to the unit.
+The largest positive sample of a tone or hiss is exactly the amplitude asked
+for (--amp or --peak), and no sample goes below minus it, so a signal can be
+placed on either side of a threshold to the unit. Bursts of noise, each one
+different, come from bursts.py.
 """
 
 import argparse
@@ -44,34 +46,33 @@ def faded(x, rate, fade_ms):
     return x
 
 
+def band_noise(n, rate, seed, low=0.0, high=None):
+    """n samples of white noise (floats) from the seeded generator with every
+    frequency below low or above high Hz removed by a brick-wall FFT filter.
+    A brick wall keeps the peak where it is set, whereas a resampler lets
+    white noise overshoot by half again; and no stretch of a few milliseconds
+    of it is like any other, so a piece of it can be found in the original."""
+    spectrum = np.fft.rfft(np.random.default_rng(seed).standard_normal(n))
+    hz = np.fft.rfftfreq(n, 1 / rate)
+    spectrum[hz < low] = 0
+    if high is not None:
+        spectrum[hz > high] = 0
+    return np.fft.irfft(spectrum, n)
+
+
 def tone(args, n):
     t = np.arange(n) / args.rate
     return exact_peak(faded(np.sin(2 * np.pi * args.freq * t), args.rate, args.fade), args.amp)
 
 
 def hiss(args, n):
-    # White noise low-passed with a brick-wall FFT filter: its peak stays where
-    # it is set, whereas a resampler lets white noise overshoot by half again.
-    rng = np.random.default_rng(args.seed)
-    spectrum = np.fft.rfft(rng.standard_normal(n))
-    spectrum[np.fft.rfftfreq(n, 1 / args.rate) > args.cutoff] = 0
-    return exact_peak(faded(np.fft.irfft(spectrum, n), args.rate, args.fade), args.peak)
-
-
-def bursts(args, n):
-    # Tone bursts starting at phase 0, evenly spaced, silence between them.
-    t = np.arange(round(args.length * args.rate)) / args.rate
-    one = exact_peak(faded(np.sin(2 * np.pi * args.freq * t), args.rate, args.fade), args.amp)
-    out = np.zeros(n, dtype=np.int64)
-    step = round(args.period * args.rate)
-    for start in range(0, n - len(one) + 1, step):
-        out[start:start + len(one)] = one
-    return out
+    noise = band_noise(n, args.rate, args.seed, high=args.cutoff)
+    return exact_peak(faded(noise, args.rate, args.fade), args.peak)
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
-    p.add_argument("kind", choices=["tone", "hiss", "bursts", "silence"])
+    p.add_argument("kind", choices=["tone", "hiss", "silence"])
     p.add_argument("out")
     p.add_argument("--rate", type=int, default=44100)
     p.add_argument("--channels", type=int, default=1)
@@ -84,13 +85,11 @@ def main():
     p.add_argument("--peak", type=int, default=800)
     p.add_argument("--cutoff", type=float, default=3000.0)
     p.add_argument("--seed", type=int, default=1)
-    p.add_argument("--period", type=float, default=0.25)
-    p.add_argument("--length", type=float, default=0.05)
     p.add_argument("--fade", type=float, default=0.0)
     args = p.parse_args()
 
     n = round(args.seconds * args.rate)
-    make = {"tone": tone, "hiss": hiss, "bursts": bursts,
+    make = {"tone": tone, "hiss": hiss,
             "silence": lambda a, m: np.zeros(m, dtype=np.int64)}[args.kind]
     body = make(args, n)
     mono = np.concatenate([np.zeros(round(args.lead * args.rate), dtype=np.int64), body,

@@ -4,6 +4,7 @@ Run: /usr/bin/python3 -m unittest discover -s e2e/tools -p 'test_*.py'
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -13,6 +14,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import signals  # noqa: E402
 import wavfile  # noqa: E402
 
 RATE = 44100
@@ -33,13 +35,6 @@ class ToolTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir.name, name)
 
-    def bursts(self, period=0.25, seconds=2.0):
-        """A burst signal (peak 10000, 50 ms bursts) and its samples."""
-        path = self.path("ref.wav")
-        run("signals.py", "bursts", path, "--period", period, "--seconds", seconds,
-            "--lead", 0.1, "--tail", 0.5, "--amp", 10000, "--rate", RATE)
-        return path, wavfile.read_channel(path)[0]
-
     def write(self, name, samples):
         wavfile.write(self.path(name), samples, RATE)
         return self.path(name)
@@ -47,7 +42,7 @@ class ToolTest(unittest.TestCase):
 
 class SignalsTest(ToolTest):
     def test_peak_is_exact_for_every_kind(self):
-        for kind, option in (("tone", "--amp"), ("hiss", "--peak"), ("bursts", "--amp")):
+        for kind, option in (("tone", "--amp"), ("hiss", "--peak")):
             for peak in (983, 984):
                 with self.subTest(kind=kind, peak=peak):
                     run("signals.py", kind, self.path("s.wav"), option, peak, "--fade", 5)
@@ -62,11 +57,56 @@ class SignalsTest(ToolTest):
         above = power[np.fft.rfftfreq(len(x), 1 / RATE) > 3200].sum()
         self.assertLess(above / power.sum(), 1e-4)
 
+    def test_band_noise_holds_nothing_outside_its_band_and_repeats_by_seed(self):
+        # The bursts' band (300..6000 Hz): every burst is made from it.
+        x = signals.band_noise(RATE, RATE, 7, 300, 6000)
+        power = np.abs(np.fft.rfft(x)) ** 2
+        hz = np.fft.rfftfreq(len(x), 1 / RATE)
+        outside = power[(hz < 295) | (hz > 6005)].sum()
+        self.assertLess(outside / power.sum(), 1e-12)
+        self.assertGreater(power[(hz > 300) & (hz < 400)].sum() / power.sum(), 1e-3)
+        np.testing.assert_array_equal(x, signals.band_noise(RATE, RATE, 7, 300, 6000))
+        self.assertFalse(np.allclose(x, signals.band_noise(RATE, RATE, 8, 300, 6000)))
+
     def test_only_channel_leaves_the_other_silent(self):
         run("signals.py", "tone", self.path("t.wav"), "--channels", 2, "--only-channel", 1)
         samples, _ = wavfile.read(self.path("t.wav"))
         self.assertFalse(samples[:, 0].any())
         self.assertTrue(samples[:, 1].any())
+
+
+class WavFileTest(ToolTest):
+    def header(self, channels, data_size, extensible=False):
+        fmt = struct.pack("<HHIIHH", 0xFFFE if extensible else 1, channels, RATE,
+                          RATE * 2 * channels, 2 * channels, 16)
+        if extensible:
+            fmt += struct.pack("<HHI", 22, 16, 0) + b"\x01\x00\x00\x00\x00\x00\x10\x00" \
+                b"\x80\x00\x00\xaa\x00\x38\x9b\x71"
+        body = b"fmt " + struct.pack("<I", len(fmt)) + fmt
+        return b"RIFF" + struct.pack("<I", 0) + b"WAVE" + body + b"data" + \
+            struct.pack("<I", data_size)
+
+    def test_recordings_in_every_form_a_recorder_leaves_are_read_whole(self):
+        samples = np.arange(-600, 600, dtype=np.int16).reshape(-1, 6)
+        body = samples.astype("<i2").tobytes()
+        # (what the data chunk's size says, the extensible format or not):
+        # a recorder stopped before it wrote the sizes leaves 0 or 0xFFFFFFFF.
+        for size, extensible in ((len(body), False), (len(body), True), (0, False),
+                                 (0xFFFFFFFF, True)):
+            with self.subTest(size=size, extensible=extensible):
+                path = self.path("r.wav")
+                with open(path, "wb") as f:
+                    f.write(self.header(6, size, extensible) + body)
+                got, rate = wavfile.read(path)
+                self.assertEqual(rate, RATE)
+                np.testing.assert_array_equal(got, samples)
+                np.testing.assert_array_equal(wavfile.read_channel(path + ":4")[0], samples[:, 4])
+
+    def test_what_is_written_is_read_back(self):
+        samples = np.array([[0, -32768], [32767, 983], [984, -1]])
+        got, rate = wavfile.read(self.write("w.wav", samples))
+        self.assertEqual(rate, RATE)
+        np.testing.assert_array_equal(got, samples)
 
 
 class AnalyseTest(ToolTest):
@@ -78,34 +118,6 @@ class AnalyseTest(ToolTest):
         self.assertAlmostEqual(float(got["ch0.first_s"]), 0.5, delta=0.001)
         got = run("analyse.py", "stats", self.path("t.wav"), "--end", 0.5)
         self.assertEqual(got["ch0.nonzero"], "0")
-
-    def test_bursts_found_with_their_delay(self):
-        # (delay s, burst spacing s): a delay beyond the spacing must pair too.
-        for delay, period in ((0.0123, 0.25), (0.25, 0.1)):
-            with self.subTest(delay=delay, period=period):
-                ref_path, ref = self.bursts(period=period)
-                rec = np.concatenate([np.zeros(round(delay * RATE), dtype=np.int64), ref])
-                got = run("analyse.py", "bursts", self.write("rec.wav", rec), "--ref", ref_path)
-                self.assertEqual([got[k] for k in ("missing", "cut", "doubled", "extra")],
-                                 ["0", "0", "0", "0"])
-                self.assertEqual(got["ref_bursts"], got["rec_bursts"])
-                for key in ("delay_ms_min", "delay_ms_max"):
-                    self.assertAlmostEqual(float(got[key]), delay * 1000, delta=0.05)
-
-    def test_missing_cut_and_doubled_bursts(self):
-        ref_path, ref = self.bursts()
-        step, first = round(0.25 * RATE), round(0.1 * RATE)
-        burst = ref[first:first + round(0.05 * RATE)]
-        rec = np.concatenate([np.zeros(441, dtype=np.int64), ref, np.zeros(RATE, dtype=np.int64)])
-        start = lambda i: 441 + first + i * step  # noqa: E731
-        rec[start(1):start(1) + len(burst)] = 0  # burst 1 lost
-        rec[start(3) + len(burst) // 2:start(3) + len(burst)] = 0  # burst 3 cut in half
-        again = start(5) + round(0.1 * RATE)  # burst 5 played again 50 ms after it ends
-        rec[again:again + len(burst)] = burst
-        got = run("analyse.py", "bursts", self.write("rec.wav", rec), "--ref", ref_path)
-        self.assertEqual([got[k] for k in ("missing", "cut", "doubled", "extra")],
-                         ["1", "1", "1", "0"])
-        self.assertAlmostEqual(float(got["delay_ms_median"]), 10.0, delta=0.05)
 
     def test_compare_tells_changed_values_from_inserted_silence(self):
         run("signals.py", "hiss", self.path("h.wav"), "--peak", 983, "--seconds", 1)

@@ -5,11 +5,13 @@
 # window and no sound of its own; "E&xit" from the tray menu ends the first
 # copy, and a copy started after that runs normally.
 set -uo pipefail
-source "$(dirname "$0")/../../rig/lib.sh"
-wine=/usr/lib/wine/wine64
-# The second copy only has to start and give up; this is a guard against a
-# copy that stays, not a measure of speed.
-second_copy_limit=5
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../rig/lib.sh"
+source "$here/../../e2e/program-lib.sh"
+# How long a whole Wine start may take on a busy shared machine: a guard
+# against a copy that stays or a window that never comes, not a measure of
+# speed.
+start_limit=60
 
 failures=0
 check() { # description command...
@@ -25,59 +27,91 @@ check() { # description command...
 
 # The program's streams are named after it, by its version resource.
 streams() { rig_streams "$1" Ostrelle; }
+plays_on_cable_out() { [[ $(streams sink-inputs | cut -d" " -f2) == Cable_Out ]]; }
+relays_on_cable_out() { plays_on_cable_out && [[ $(streams source-outputs | wc -l) == 1 ]]; }
 
 # A copy of the program with its own settings: the saved device name is in
 # other letter case than the listed "Cable_Out".
 app=$RIG_DIR/app
-mkdir -p "$app"
-cp "${1:?usage: second_copy.sh OSTRELLE_EXE}" "$app/ostrelle.exe"
-printf 'OutDevice=cable_out\r\nFormat=3\r\n' >"$app/ostrelle.ini"
+settings='OutDevice=cable_out
+Format=3'
+program_install "$app" "${1:?usage: second_copy.sh OSTRELLE_EXE}" "$settings" ||
+    { echo "FAIL: could not install the program in $app"; exit 1; }
+program_unmanaged
 
-"$wine" "$app/ostrelle.exe" &
-first=$!
-check "the first copy puts its icon in the tray" rig_wait_for 30 rig_window "Wine System Tray"
+program_start "$app"
+first=$program_pid
+check "the first copy puts its icon in the tray" rig_wait_for "$start_limit" program_tray_icon
 check "the first copy plays on the listed Cable_Out and records" \
-    rig_wait_for 20 eval '[[ $(streams sink-inputs | cut -d" " -f2) == Cable_Out &&
-                            $(streams source-outputs | wc -l) == 1 ]]'
+    rig_wait_for "$start_limit" relays_on_cable_out
 
-# Every window a program makes on this display is created on its root.
-xev -root -event substructure >"$RIG_DIR/xev.log" 2>&1 &
+# Every window a program makes on this display is created on its root; a
+# watcher of the root's children sees each one. A marker window of our own
+# (a second xev) shows when the watcher is listening, and a second marker
+# after the copy has ended shows that it has reported all that came before.
+xev_log=$RIG_DIR/xev.log
+# stdbuf keeps xev from holding its lines back when it writes to a file.
+stdbuf -oL xev -root -event substructure >"$xev_log" 2>&1 &
 watcher=$!
-sleep 0.5
+markers=$RIG_DIR/markers
+: >"$markers"
+# Windows created on the root other than the markers: xev prints the created
+# window on the line after "CreateNotify event".
+creations() {
+    grep -A1 '^CreateNotify event' "$xev_log" | grep '^ *parent ' | grep -o 'window 0x[0-9a-f]*,' |
+        cut -d' ' -f2 | tr -d , | grep -cvxFf <(grep . "$markers" || echo none)
+}
+marker_seen() { grep -A1 '^CreateNotify event' "$xev_log" | grep '^ *parent ' | grep -qF "window $1,"; }
+# mark: makes marker windows (a second xev, which prints its window's id)
+# until the watcher reports one; the first ones may come before it listens.
+mark() {
+    local marker id deadline=$((SECONDS + 60))
+    while ((SECONDS < deadline)); do
+        stdbuf -oL xev -name ostrelle-test-marker >"$RIG_DIR/marker.out" 2>&1 &
+        marker=$!
+        rig_wait_for 10 grep -q 'Outer window is' "$RIG_DIR/marker.out"
+        id=$(sed -n 's/^Outer window is \(0x[0-9a-f]*\),.*/\1/p' "$RIG_DIR/marker.out")
+        [[ -z $id ]] || echo "$id" >>"$markers"
+        local seen=1
+        [[ -n $id ]] && rig_wait_for 2 marker_seen "$id" || seen=0
+        kill "$marker" 2>/dev/null
+        wait "$marker" 2>/dev/null
+        ((seen)) && return 0
+    done
+    return 1
+}
+check "the window watcher is listening" mark
+before=$(creations)
+
+program_start "$app"
+second=$program_pid
 started=$(date +%s%N)
-timeout "$second_copy_limit" "$wine" "$app/ostrelle.exe"
-status=$?
+rig_wait_for "$start_limit" program_ended
 took_ms=$((($(date +%s%N) - started) / 1000000))
-sleep 0.5
+status=running
+program_running || { status=0; wait "$second" || status=$?; }
+check "the watcher has seen everything up to now" mark
+created=$(($(creations) - before))
 kill "$watcher" 2>/dev/null
 wait "$watcher" 2>/dev/null
 echo "the second copy ended after ${took_ms} ms with status $status"
-check "the second copy ends by itself with exit code 0" test "$status" -eq 0
-check "the second copy creates no window" \
-    test "$(grep -c CreateNotify "$RIG_DIR/xev.log")" -eq 0
+check "the second copy ends by itself with exit code 0" test "$status" = 0
+check "the second copy creates no window ($created seen)" test "$created" -eq 0
 check "the second copy plays and records nothing" \
     test "$(streams sink-inputs | wc -l) $(streams source-outputs | wc -l)" = "1 1"
-check "the first copy still runs" kill -0 "$first"
+program_pid=$first
+check "the first copy still runs" program_running
 
-# The tray menu's only item, "E&xit", where the menu opens: at the cursor.
-rig_tray_click 0 3
-sleep 0.5
-eval "$(xdotool getmouselocation --shell)"
-xdotool mousemove --sync $((X + 20)) $((Y + 8)) click 1
-exited=1
-for _ in $(seq 100); do
-    kill -0 "$first" 2>/dev/null || { exited=0; break; }
-    sleep 0.1
-done
-check "E&xit in the tray menu ends the first copy" test "$exited" -eq 0
-wait "$first"
-check "the first copy's exit code is 0" test $? -eq 0
+# The tray menu's only item, "E&xit".
+program_exit_from_tray "$start_limit"
+check "E&xit in the tray menu ends the first copy" program_ended
+check "the first copy's exit code is 0" test "${program_status:-none}" = 0
 check "its settings are left as they were" \
-    cmp -s "$app/ostrelle.ini" <(printf 'OutDevice=cable_out\r\nFormat=3\r\n')
+    cmp -s "$app/ostrelle.ini" <(printf '%s' "$settings" | sed 's/$/\r/')
 
-"$wine" "$app/ostrelle.exe" &
+program_start "$app"
 check "a copy started after the first one ended runs and plays" \
-    rig_wait_for 30 eval '[[ $(streams sink-inputs | cut -d" " -f2) == Cable_Out ]]'
+    rig_wait_for "$start_limit" plays_on_cable_out
 
 echo "$failures failed"
 ((failures == 0))

@@ -2,13 +2,16 @@
 with one known fault per burst must be reported exactly so."""
 
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bursts  # noqa: E402
+import wavfile  # noqa: E402
 
 RATE = 44100
 DELAY = round(0.030 * RATE)
@@ -92,6 +95,36 @@ class Faults(unittest.TestCase):
         r = self.analyse(out)
         self.assertEqual((r["missing"], r["cut"], r["doubled"], r["split"]), (0, 0, 0, 0))
         np.testing.assert_allclose(r["onset_ms"], 30.0, atol=0.1)
+
+
+class CommandLine(unittest.TestCase):
+    """What the rig's self-test and the benchmark read: a probe-like recording
+    (the input on channel 0, a relay's output on channel 2) made with make."""
+
+    def test_make_then_analyse_reports_every_burst_with_its_delay(self):
+        tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bursts.py")
+        with tempfile.TemporaryDirectory() as folder:
+            made = os.path.join(folder, "bursts.wav")
+            subprocess.run([sys.executable, tool, "make", made, "--seconds", "3", "--lead", "0.3",
+                            "--period", "0.5", "--tail", "0.4"], check=True)
+            signal, rate = wavfile.read(made)
+            self.assertEqual(len(signal), round(3.4 * rate))
+            self.assertFalse(signal[round(3.0 * rate):].any(), "the tail is silent")
+            probe = np.zeros((len(signal), 4), dtype=np.int64)
+            probe[:, 0] = signal[:, 0]
+            probe[DELAY:, 2] = signal[:-DELAY, 0]
+            probe[10 * RATE // 4:, 2] = 0  # the relay loses every burst from 2.5 s on
+            recording = os.path.join(folder, "probe.wav")
+            wavfile.write(recording, probe, RATE)
+            out = subprocess.run([sys.executable, tool, "analyse", recording, "--ref", "0",
+                                  "--out", "relay=2"], check=True, capture_output=True,
+                                 text=True).stdout
+        got = dict(line.split() for line in out.splitlines())
+        self.assertEqual({k: got[f"relay.{k}"] for k in bursts.COUNTS},
+                         {"bursts": "6", "missing": "1", "cut": "0", "doubled": "0",
+                          "split": "0", "late": "0", "extra": "0", "specks": "0"})
+        for key in ("min", "median", "max"):
+            self.assertAlmostEqual(float(got[f"relay.onset_ms_{key}"]), 30.0, delta=0.05)
 
 
 if __name__ == "__main__":

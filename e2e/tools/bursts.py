@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """Evenly spaced bursts of noise, every one different, and what became of each
-burst at the output of a relay.
+burst at the output of a relay: the one burst signal and the one burst
+analyser of the tests, the demo and the benchmark, with the one definition of
+each continuity fault.
 
   bursts.py make OUT.wav --seconds S [--period 0.25] [--length 0.05]
-                 [--amp 10000] [--lead 0.5] [--seed 1] [--rate 44100]
-  bursts.py analyse REC.wav --ref N --out NAME=M [--out NAME=M ...] --json OUT
+                 [--amp 10000] [--lead 0.5] [--seed 1] [--rate 44100] [--tail 0]
+  bursts.py analyse REC.wav --ref N --out NAME=M [--out NAME=M ...] [--json OUT]
                  [--max-delay 1.5] [--skip S]
 
-Each burst is band-limited noise (300 to 6000 Hz) with 2 ms raised-cosine
-edges, so any stretch of a few milliseconds of it appears nowhere else in the
-signal: a piece of sound at a relay's output is traced back to the very
-samples of the input it came from, even after a change of sample rate.
+Each burst is band-limited noise (300 to 6000 Hz, signals.band_noise) with
+2 ms raised-cosine edges, so any stretch of a few milliseconds of it appears
+nowhere else in the signal: a piece of sound at a relay's output is traced
+back to the very samples of the input it came from, even after a change of
+sample rate. make writes bursts for S seconds (after lead seconds of silence)
+and then tail seconds of silence, in two identical channels.
 
 analyse reads a probe recording (REC, one sample clock for every device): the
 input on channel N and each relay's output on channel M. It cuts each output
@@ -24,21 +28,25 @@ every input burst:
   - cut: more than 2 ms of it never arrived;
   - doubled: more than 2 ms of it arrived twice;
   - split: it arrived in more than one piece (the output fell silent inside);
-  - late: a piece of it arrived more than 100 ms after the rest.
+  - late: a piece of it arrived more than 100 ms after its first piece.
 Pieces (or parts of pieces) that match no burst are counted as extra, pieces
-under 2 ms as specks (too short to trace). skip leaves out bursts of the first S seconds. The
-result is one JSON object per output, keyed by NAME, with the counts, the
-delays, and each burst that was not passed whole and once ("problems": index,
-time in the input, what went wrong, and its pieces as [offset in the burst,
-length, delay] in ms) and where extra pieces and specks were heard.
+under 2 ms as specks (too short to trace). skip leaves out bursts of the
+first S seconds. It prints "NAME.KEY value" lines for each output: the counts
+above (bursts, missing, cut, doubled, split, late, extra, specks) and
+onset_ms_min / onset_ms_median / onset_ms_max. With --json it also writes one
+JSON object per output, keyed by NAME, with the counts, the delays, and each
+burst that was not passed whole and once ("problems": index, time in the
+input, what went wrong, and its pieces as [offset in the burst, length, delay]
+in ms) and where extra pieces and specks were heard.
 """
 
 import argparse
 import json
-import struct
-import sys
 
 import numpy as np
+
+import wavfile
+from signals import band_noise
 
 FRAME_S = 0.0005        # envelope resolution
 JOIN_S = 0.0015         # quieter stretches up to this long stay inside a piece
@@ -50,63 +58,22 @@ EXTRA_S = 0.003         # this much untraceable sound counts as sound from nowhe
 TOLERANCE_S = 0.002     # a burst may lose or repeat this much at its edges
 LATE_S = 0.100          # a piece this much later than the burst's first is late
 MATCH = 0.9             # normalised correlation that counts as the same sound
+COUNTS = ["bursts", "missing", "cut", "doubled", "split", "late", "extra", "specks"]
 
 
-def read_wav(path):
-    """Maps a 16-bit PCM WAV file without reading it: (frames x channels, rate)."""
-    with open(path, "rb") as f:
-        head = f.read(12)
-        if head[:4] != b"RIFF" or head[8:12] != b"WAVE":
-            raise SystemExit(f"{path}: not a WAV file")
-        channels = rate = None
-        while True:
-            chunk = f.read(8)
-            if len(chunk) < 8:
-                raise SystemExit(f"{path}: no data chunk")
-            tag, size = chunk[:4], struct.unpack("<I", chunk[4:])[0]
-            if tag == b"fmt ":
-                fmt = f.read(size)
-                _, channels, rate, _, _, bits = struct.unpack("<HHIIHH", fmt[:16])
-                if bits != 16:
-                    raise SystemExit(f"{path}: only 16-bit PCM is handled")
-            elif tag == b"data":
-                offset = f.tell()
-                break
-            else:
-                f.seek(size + (size & 1), 1)
-    total = (np.memmap(path, dtype=np.uint8, mode="r").size - offset) // (2 * channels)
-    data = np.memmap(path, dtype="<i2", mode="r", offset=offset, shape=(total, channels))
-    return data, rate
-
-
-def write_wav(path, samples, rate):
-    samples = np.ascontiguousarray(samples, dtype="<i2")
-    channels = samples.shape[1]
-    body = samples.tobytes()
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(body)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, channels, rate, rate * 2 * channels,
-                                      2 * channels, 16))
-        f.write(b"data" + struct.pack("<I", len(body)) + body)
-
-
-def signal(seconds, period=0.25, length=0.05, amp=10000, lead=0.5, seed=1, rate=44100):
-    """The bursts as a mono int16 array."""
+def signal(seconds, period=0.25, length=0.05, amp=10000, lead=0.5, seed=1, rate=44100, tail=0.0):
+    """The bursts as a mono int16 array: seconds of them, then tail seconds of
+    silence (for a relay's delay to play out)."""
     size = round(length * rate)
     step = round(period * rate)
     count = int((seconds - lead - length) // period) + 1
-    rng = np.random.default_rng(seed)
-    noise = rng.standard_normal(count * size)
-    spectrum = np.fft.rfft(noise)
-    hz = np.fft.rfftfreq(len(noise), 1 / rate)
-    spectrum[(hz < 300) | (hz > 6000)] = 0
-    noise = np.fft.irfft(spectrum, len(noise)).reshape(count, size)
+    noise = band_noise(count * size, rate, seed, 300, 6000).reshape(count, size)
     m = round(0.002 * rate)
     ramp = 0.5 - 0.5 * np.cos(np.pi * (np.arange(m) + 0.5) / m)
     noise[:, :m] *= ramp
     noise[:, -m:] *= ramp[::-1]
     noise *= amp / np.max(np.abs(noise))
-    out = np.zeros(round(seconds * rate), dtype=np.int16)
+    out = np.zeros(round((seconds + tail) * rate), dtype=np.int16)
     first = round(lead * rate)
     for i in range(count):
         out[first + i * step:first + i * step + size] = np.round(noise[i])
@@ -114,8 +81,9 @@ def signal(seconds, period=0.25, length=0.05, amp=10000, lead=0.5, seed=1, rate=
 
 
 def make(args):
-    mono = signal(args.seconds, args.period, args.length, args.amp, args.lead, args.seed, args.rate)
-    write_wav(args.out, np.repeat(mono[:, None], 2, axis=1), args.rate)
+    mono = signal(args.seconds, args.period, args.length, args.amp, args.lead, args.seed, args.rate,
+                  args.tail)
+    wavfile.write(args.out, np.repeat(mono[:, None], 2, axis=1), args.rate)
 
 
 def pieces(x, rate, level):
@@ -309,21 +277,28 @@ def analyse_arrays(ref, outputs, rate, max_delay=1.5, skip=0.0):
             for name, rec in outputs.items()}
 
 
+def summary(name, r):
+    """"name value" lines: the counts, and the onset delays' least, median and
+    most (ms; "-" when no burst arrived)."""
+    lines = [f"{name}.{key} {r[key]}" for key in COUNTS]
+    onset = r["onset_ms"]
+    for key, f in (("min", np.min), ("median", np.median), ("max", np.max)):
+        lines.append(f"{name}.onset_ms_{key} " + (f"{f(onset):.2f}" if onset else "-"))
+    return lines
+
+
 def analyse(args):
-    data, rate = read_wav(args.rec)
+    data, rate = wavfile.read(args.rec)
     outputs = {}
     for spec in args.out:
         name, _, channel = spec.partition("=")
         outputs[name] = data[:, int(channel)]
     report = analyse_arrays(data[:, args.ref], outputs, rate, args.max_delay, args.skip)
-    with open(args.json, "w") as f:
-        json.dump(report, f)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(report, f)
     for name, r in report.items():
-        onset = r["onset_ms"]
-        median = f"{np.median(onset):.2f}" if onset else "-"
-        print(f"{name}: bursts {r['bursts']} missing {r['missing']} cut {r['cut']} "
-              f"doubled {r['doubled']} split {r['split']} late {r['late']} extra {r['extra']} "
-              f"specks {r['specks']} onset_median_ms {median}", file=sys.stderr)
+        print("\n".join(summary(name, r)))
 
 
 def main():
@@ -338,11 +313,12 @@ def main():
     m.add_argument("--lead", type=float, default=0.5)
     m.add_argument("--seed", type=int, default=1)
     m.add_argument("--rate", type=int, default=44100)
+    m.add_argument("--tail", type=float, default=0.0)
     a = sub.add_parser("analyse")
     a.add_argument("rec")
     a.add_argument("--ref", type=int, required=True)
     a.add_argument("--out", action="append", required=True)
-    a.add_argument("--json", required=True)
+    a.add_argument("--json")
     a.add_argument("--max-delay", type=float, default=1.5)
     a.add_argument("--skip", type=float, default=0.0)
     args = p.parse_args()
