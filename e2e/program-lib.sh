@@ -114,11 +114,9 @@ program_windows_on_screen() {
 # program_exit_from_tray SECONDS
 #   Ends the program as a user does: a right click on its tray icon, then a
 #   click on the one item of the menu that opens, "Exit". Waits at most
-#   SECONDS for it to end; sets program_status, and program_had_playback
-#   (non-empty when the program had a playback stream open).
+#   SECONDS for it to end; sets program_status.
 program_exit_from_tray() {
     local seconds=$1 menu x y width height
-    program_had_playback=$(program_streams sink-inputs)
     rig_tray_click 0 3 || return 1
     rig_wait_for 30 program_menu || return 1
     menu=$(program_menu) || return 1
@@ -208,21 +206,3 @@ program_settings_picture() {
     return "$status"
 }
 
-# program_exit_clean
-#   Succeeds when the program ended with exit code 0. The program leaves its
-#   playback device open for the end of the process to release, and Wine's
-#   own teardown then sometimes dies of a segmentation fault after the
-#   program has returned (status 139, a Unix signal, where a fault in the
-#   program would end in a Windows exception code); a small program that
-#   opens a wave device and returns without closing it does the same, one
-#   run in ten or so. That case is accepted, with a note, when a playback
-#   stream was open.
-program_exit_clean() {
-    [[ ${program_status:-} == 0 ]] && return 0
-    if [[ ${program_status:-} == 139 && -n ${program_had_playback:-} ]]; then
-        echo "  note: Wine's teardown died of a segmentation fault after the program ended" \
-            "(status 139, playback device left open)"
-        return 0
-    fi
-    return 1
-}

@@ -252,6 +252,15 @@ int Run(const char* device, WORD channels, DWORD rate, double seconds, const cha
         worker.join();
     waveInReset(InDevice);
     waveInStop(InDevice);
+    // Both devices closed, as the program closes them: a process that ends
+    // with a stream still playing can crash Wine's teardown.
+    for (WAVEHDR& header : InHeaders)
+        waveInUnprepareHeader(InDevice, &header, sizeof(WAVEHDR));
+    waveInClose(InDevice);
+    waveOutReset(OutDevice);
+    for (WAVEHDR& slot : OutHeaders)
+        waveOutUnprepareHeader(OutDevice, &slot, sizeof(WAVEHDR));
+    waveOutClose(OutDevice);
 
     std::FILE* log = std::fopen(logPath, "w");
     if (log == nullptr) {
