@@ -79,17 +79,8 @@ void TForm1::FormCreate() {
     SetLeft(Left() - OffscreenShift);
     ShowWindowAsync(Handle(), SW_HIDE);
 
-    const UINT count = waveOutGetNumDevs();
-    for (UINT id = 0; id < count; ++id) {
-        WAVEOUTCAPSW caps{};
-        // A device whose name cannot be read is left out; the others are
-        // found by name, not position, so nothing shifts.
-        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            continue;
-        const WCHAR* name = caps.szPname;
-        Edit1.AddItem(
-            DeviceListName(WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}))));
-    }
+    for (const std::string& name : PlaybackDeviceList())
+        Edit1.AddItem(name);
 
     SettingsFileName = SettingsFileFor(ProgramPath());
     Edit1.SetItemIndex(-1);

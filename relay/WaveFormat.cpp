@@ -21,8 +21,8 @@ template <typename Caps> WideString ProductName(const Caps& caps) {
     return WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}));
 }
 
-// The product name of a device of the direction; false when its capabilities
-// cannot be read.
+} // namespace
+
 bool NameOf(TWaveDirection direction, UINT id, WideString& name) {
     if (direction == TWaveDirection::In) {
         WAVEINCAPSW caps{};
@@ -37,6 +37,8 @@ bool NameOf(TWaveDirection direction, UINT id, WideString& name) {
     }
     return true;
 }
+
+namespace {
 
 MMRESULT OpenId(TWaveDirection direction, UINT id, const WAVEFORMATEX& format) {
     // The procedure is held in the interface's own callback type before it

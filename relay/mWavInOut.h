@@ -63,6 +63,10 @@ static_assert(sizeof(WAVEHDR) % std::atomic_ref<DWORD_PTR>::required_alignment =
 static_assert(std::atomic_ref<DWORD_PTR>::is_always_lock_free,
               "a driver thread must never wait for a slot marker");
 
+// The product name of a device of the direction, up to its first NUL; false
+// when its capabilities cannot be read.
+bool NameOf(TWaveDirection direction, UINT id, WideString& name);
+
 // Opens the device of the direction named `name` (empty: the system's default)
 // into WaveInHandle or WaveOutHandle. Answers MMSYSERR_NOERROR when open.
 MMRESULT FindDeviceId(const WideString& name, TWaveDirection direction, WORD channels, DWORD rate,

@@ -63,8 +63,9 @@ TEST_P(DeviceListNameTest, ListedNameOpensThatDeviceOrNone) {
     for (const std::u16string& name : Devices)
         sim::AddDevice(sim::Direction::Out, name);
 
-    const std::u16string& product = Devices[c.device];
-    const std::string listed = DeviceListName(WideString(product.begin(), product.end()));
+    const std::vector<std::string> list = PlaybackDeviceList();
+    ASSERT_EQ(list.size(), std::size(Devices));
+    const std::string& listed = list[c.device];
     EXPECT_EQ(listed, c.listed);
 
     StartRelay(listed, 3);

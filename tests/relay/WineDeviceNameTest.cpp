@@ -1,7 +1,8 @@
 // Device names with letters beyond ASCII, under Wine's system code page 1252:
 // the rig lists playback devices "Café" (1252 has é), "Cafė" (1252 lacks ė)
-// and "Cafe", the best-fit spelling of "Cafė". What the device list shows is
-// handed to StartRelay exactly as the settings window does it.
+// and "Cafe", the best-fit spelling of "Cafė". What the device list shows
+// (the list the settings window is filled from) is handed to StartRelay as
+// the settings window does it.
 #include "CodePageText.h"
 #include "Relay.h"
 #include "WineSound.h"
@@ -23,22 +24,8 @@ const wchar_t* const Carried = L"Caf\u00e9";
 const wchar_t* const Uncarried = L"Caf\u0117";
 const wchar_t* const BestFit = L"Cafe";
 
-// The device list as the settings window fills it.
-std::vector<std::string> DeviceList() {
-    std::vector<std::string> list;
-    for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
-        WAVEOUTCAPSW caps{};
-        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            continue;
-        const WCHAR* name = caps.szPname;
-        list.push_back(
-            DeviceListName(WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}))));
-    }
-    return list;
-}
-
 bool Listed(const std::string& text) {
-    const auto list = DeviceList();
+    const auto list = PlaybackDeviceList();
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
