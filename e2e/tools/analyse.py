@@ -6,7 +6,10 @@ What became of bursts at a relay's output is bursts.py's.
       per channel N: chN.peak (largest positive sample), chN.trough (most
       negative), chN.rms, chN.hz (dominant frequency), chN.nonzero (count of
       samples that are not 0), chN.first_s / chN.last_s (first and last
-      non-zero sample, s; -1 if none), plus frames, rate, channels.
+      non-zero sample, s; -1 if none), chN.tone_hz / chN.tone_peak (the
+      frequency and peak of a tone as most of it shows them: the medians over
+      its 50 ms pieces, so that a dropout, or the ringing of a hard edge,
+      changes only the pieces it falls in), plus frames, rate, channels.
   analyse.py compare REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
       lines REC up with REF by cross-correlation and compares them sample by
       sample over the whole of REF: delay_samples, differing (count of
@@ -26,11 +29,26 @@ import numpy as np
 import wavfile
 
 
-def dominant_hz(x, rate):
+def dominant_hz(x, rate, size=0):
+    """The strongest frequency of X; SIZE > len(X) pads it for finer steps."""
     if len(x) < 2 or not np.any(x):
         return 0.0
-    spectrum = np.abs(np.fft.rfft((x - np.mean(x)) * np.hanning(len(x))))
-    return float(np.fft.rfftfreq(len(x), 1 / rate)[np.argmax(spectrum)])
+    size = max(size, len(x))
+    spectrum = np.abs(np.fft.rfft((x - np.mean(x)) * np.hanning(len(x)), size))
+    return float(np.fft.rfftfreq(size, 1 / rate)[np.argmax(spectrum)])
+
+
+def tone(x, rate, piece_s=0.05):
+    """(frequency, peak) of the tone in X: the medians over its pieces of
+    PIECE_S that carry at least half the loudest piece's level."""
+    n = max(2, round(piece_s * rate))
+    pieces = [x[i:i + n].astype(float) for i in range(0, len(x) - n + 1, n)]
+    levels = [np.sqrt(np.mean(p ** 2)) for p in pieces]
+    if not pieces or max(levels) == 0:
+        return 0.0, 0
+    loud = [p for p, level in zip(pieces, levels) if level >= max(levels) / 2]
+    hz = np.median([dominant_hz(p, rate, 1 << 16) for p in loud])
+    return float(hz), int(np.median([p.max() for p in loud]))
 
 
 def stats(args):
@@ -48,6 +66,9 @@ def stats(args):
         print(f"ch{c}.trough", int(x.min(initial=0)))
         print(f"ch{c}.rms", f"{np.sqrt(np.mean(x.astype(float) ** 2)) if len(x) else 0.0:.2f}")
         print(f"ch{c}.hz", f"{dominant_hz(x, rate):.1f}")
+        hz, peak = tone(x, rate)
+        print(f"ch{c}.tone_hz", f"{hz:.1f}")
+        print(f"ch{c}.tone_peak", peak)
         print(f"ch{c}.nonzero", len(nz))
         print(f"ch{c}.first_s", f"{(first + nz[0]) / rate:.6f}" if len(nz) else -1)
         print(f"ch{c}.last_s", f"{(first + nz[-1]) / rate:.6f}" if len(nz) else -1)

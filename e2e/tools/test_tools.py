@@ -119,6 +119,22 @@ class AnalyseTest(ToolTest):
         got = run("analyse.py", "stats", self.path("t.wav"), "--end", 0.5)
         self.assertEqual(got["ch0.nonzero"], "0")
 
+    def test_a_tone_is_measured_as_most_of_it_shows(self):
+        # A dropout, a stretch played at another pitch and the ringing of an
+        # edge: the tone's own frequency and peak are still what is reported.
+        rate, amp = 44100, 12000
+        t = np.arange(round(0.6 * rate)) / rate
+        x = np.round(amp * np.sin(2 * np.pi * 1000 * t)).astype(np.int64)
+        x[round(0.2 * rate):round(0.28 * rate)] = 0
+        pitched = slice(round(0.4 * rate), round(0.46 * rate))
+        x[pitched] = np.round(amp * np.sin(2 * np.pi * 1070 * t[pitched]))
+        x[round(0.1 * rate):][:3] = round(amp * 1.2)
+        quiet = np.zeros(round(0.4 * rate), dtype=np.int64)
+        got = run("analyse.py", "stats", self.write("t.wav", np.concatenate([quiet, x, quiet])))
+        self.assertEqual(got["ch0.peak"], str(round(amp * 1.2)))
+        self.assertAlmostEqual(float(got["ch0.tone_hz"]), 1000, delta=2)
+        self.assertAlmostEqual(int(got["ch0.tone_peak"]), amp, delta=amp // 100)
+
     def test_compare_tells_changed_values_from_inserted_silence(self):
         run("signals.py", "hiss", self.path("h.wav"), "--peak", 983, "--seconds", 1)
         ref = wavfile.read_channel(self.path("h.wav"))[0]
