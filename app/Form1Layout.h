@@ -17,9 +17,6 @@ struct TForm1Layout {
     TButtonLayout Button2;
     TButtonLayout Button3;
     const char* Exit1; // the tray menu's only item
-    // Timer1, the pump: its period and its accuracy in milliseconds.
-    UINT Timer1Interval;
-    UINT Timer1Resolution;
 };
 
 inline constexpr TForm1Layout Form1Layout{
@@ -31,6 +28,4 @@ inline constexpr TForm1Layout Form1Layout{
     .Button2 = {"&Save and Exit", {112, 88, 107, 25}, 1, TButtonRole::Default},
     .Button3 = {"Cancel", {312, 88, 75, 25}, 2, TButtonRole::Cancel},
     .Exit1 = "E&xit",
-    .Timer1Interval = 5,
-    .Timer1Resolution = 5,
 };

@@ -56,9 +56,7 @@ TForm1::TForm1()
     Button2.OnClick = [this](void* sender) { Button2Click(sender); };
     Button3.OnClick = [this](void* sender) { Button3Click(sender); };
 
-    Timer1.SetInterval(Form1Layout.Timer1Interval);
-    Timer1.SetResolution(Form1Layout.Timer1Resolution);
-    Timer1.SetOnTimer(&TForm1::Timer1Timer);
+    SetUpPumpTimer(Timer1, &TForm1::Timer1Timer);
 }
 
 // The shell shows the icon at the small-icon size of the screen's density;

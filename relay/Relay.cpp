@@ -6,6 +6,7 @@
 #include "mWavInOut.h"
 
 #include <algorithm>
+#include <utility>
 
 // Every offered format's buffers fit the fixed storage; the open calls would
 // refuse one that did not.
@@ -32,8 +33,12 @@ void StopRelay(THiResTimer& pumpTimer) {
     CloseWaveOut();
 }
 
-void SetUpPumpTimer(THiResTimer& timer) {
+void SetUpPumpTimer(THiResTimer& timer, TNotifyEvent pump) {
     timer.SetInterval(5);
     timer.SetResolution(5);
-    timer.SetOnTimer([](void*) { RunPump(); });
+    timer.SetOnTimer(std::move(pump));
+}
+
+void SetUpPumpTimer(THiResTimer& timer) {
+    SetUpPumpTimer(timer, [](void*) { RunPump(); });
 }

@@ -17,5 +17,7 @@ void StartRelay(const std::string& deviceName, int formatRow);
 // block, and then closes playback. Called once, as the program ends.
 void StopRelay(THiResTimer& pumpTimer);
 
-// Makes `timer` the pump: RunPump every 5 ms with 5 ms accuracy.
+// Makes `timer` the pump: `pump` (by default RunPump alone) every 5 ms with
+// 5 ms accuracy.
+void SetUpPumpTimer(THiResTimer& timer, TNotifyEvent pump);
 void SetUpPumpTimer(THiResTimer& timer);
