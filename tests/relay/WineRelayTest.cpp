@@ -22,6 +22,14 @@ protected:
         WaveOutState = stClosed;
         WaveIn.State = stClosed;
     }
+    // Whatever a test opened is closed, as the program closes it when it ends:
+    // a playback stream still open when the process ends can crash Wine's
+    // teardown, and the next test would open a second one beside it.
+    void TearDown() override {
+        StopWaveIn();
+        CloseWaveIn();
+        CloseWaveOut();
+    }
 };
 
 TEST_F(WineRelayTest, PlaybackIsFoundByItsExactName) {
