@@ -1,13 +1,12 @@
 #include "Unit1.h"
 
-#include "CodePageText.h"
+#include "DeviceList.h"
 #include "Form1Layout.h"
 #include "Icon.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "SettingsFile.h"
 #include "WorkArea.h"
-#include "mWavInOut.h"
 #include "resource.h"
 
 #include "Application.h"
