@@ -83,7 +83,7 @@ void TForm1::FormCreate() {
     Edit1.SetItemIndex(-1);
     SavedOutDevice = ReadSettingStr(SettingsFileName, "OutDevice");
     FormatIndex = static_cast<int>(ReadSettingInt64(SettingsFileName, "Format", 0));
-    if (FormatIndex < 0 || FormatIndex > 3)
+    if (FormatIndex < 0 || FormatIndex >= static_cast<int>(AudioFormats.size()))
         FormatIndex = 0;
 }
 
