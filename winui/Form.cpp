@@ -43,6 +43,18 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
     return UniqueFont(CreateFontIndirectA(&font));
 }
 
+// Where a top-level window's restored place is measured from: the top-left
+// corner of the main monitor's work area, which is the screen's only when no
+// taskbar sits at its top or left.
+POINT WorkspaceOrigin() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return POINT{0, 0};
+    return POINT{monitor.rcWork.left - monitor.rcMonitor.left,
+                 monitor.rcWork.top - monitor.rcMonitor.top};
+}
+
 } // namespace
 
 TForm::TForm(const TFormLayout& layout) : layout_(layout), nextControlId_(FirstControlId) {
@@ -114,20 +126,45 @@ void TForm::Close() {
         Hide();
 }
 
-int TForm::Left() const {
+RECT TForm::BoundsRect() const {
     RECT rect{};
+    if (IsIconic(Handle())) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(Handle(), &placement)) {
+            const POINT origin = WorkspaceOrigin();
+            rect = placement.rcNormalPosition;
+            OffsetRect(&rect, origin.x, origin.y);
+            return rect;
+        }
+    }
     GetWindowRect(Handle(), &rect);
-    return rect.left;
+    return rect;
+}
+
+int TForm::Left() const {
+    return BoundsRect().left;
 }
 
 int TForm::Top() const {
-    RECT rect{};
-    GetWindowRect(Handle(), &rect);
-    return rect.top;
+    return BoundsRect().top;
 }
 
 void TForm::SetLeft(int left) {
-    SetWindowPos(Handle(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsIconic(Handle())) {
+        SetWindowPos(Handle(), nullptr, left, Top(), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(Handle(), &placement))
+        return;
+    OffsetRect(&placement.rcNormalPosition, left - Left(), 0);
+    // Minimised it stays, and hidden or shown as it was.
+    placement.flags = 0;
+    placement.showCmd = Visible() ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    SetWindowPlacement(Handle(), &placement);
 }
 
 void TForm::ApplyDpi(int dpi, const RECT* suggested) {

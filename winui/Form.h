@@ -48,7 +48,9 @@ public:
     // program; nothing when FormClose answers caNone.
     void Close();
 
-    // The window's position on the screen.
+    // The window's position on the screen; for a minimised window, where
+    // restoring it puts it, and moving it moves that place (which the system
+    // keeps on a monitor).
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -79,6 +81,7 @@ private:
 
     int AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
+    RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
     void Command(WORD id, WORD code, HWND control);

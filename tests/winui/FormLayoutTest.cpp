@@ -113,6 +113,30 @@ TEST_F(FormLayout, ALabelTooNarrowForItsTextGrowsAwayFromItsAlignedEdge) {
     EXPECT_FALSE(GetWindowLongPtrA(form->Label2.Handle(), GWL_STYLE) & SS_RIGHT);
 }
 
+TEST_F(FormLayout, AMinimisedFormsPlaceIsWhereRestoringPutsIt) {
+    ShowWindow(form->Handle(), SW_SHOW);
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    const int dpi = ScreenDpi();
+    EXPECT_EQ(form->Left(), MulDiv(200, dpi, 96));
+    EXPECT_EQ(form->Top(), MulDiv(150, dpi, 96));
+
+    form->SetLeft(100);
+    EXPECT_TRUE(IsIconic(form->Handle())) << "moving a minimised form restored it";
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Left(), 100);
+    form->Hide();
+    form->SetLeft(300);
+    EXPECT_TRUE(IsIconic(form->Handle()));
+    EXPECT_FALSE(form->Visible()) << "moving a hidden minimised form showed it";
+
+    ShowWindow(form->Handle(), SW_RESTORE);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(window.left, 300);
+    EXPECT_EQ(window.top, MulDiv(150, dpi, 96));
+}
+
 struct TScaledBounds {
     const char* name;
     HWND (*control)(TTestForm&);
