@@ -58,17 +58,14 @@ TForm1::TForm1()
     SetUpPumpTimer(Timer1, &TForm1::Timer1Timer);
 }
 
-// The shell shows the icon at the small-icon size of the screen's density;
-// the picture of that size stays sharp where a stretched 16 x 16 one would
-// blur.
+// The notification area draws its icons at the small-icon size of the
+// system's density, wherever the hidden window sits; the picture of that size
+// stays sharp where a stretched 16 x 16 one would blur.
 void TForm1::LoadTrayIcon() {
     TIcon picture;
-    if (picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE, SmallIconSize(Dpi())))
+    if (picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE,
+                                 SmallIconSize(SystemDpi())))
         TrayIcon1.SetIcon(picture);
-}
-
-void TForm1::FormDpiChanged() {
-    LoadTrayIcon();
 }
 
 void TForm1::FormCreate() {
