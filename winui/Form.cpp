@@ -186,9 +186,42 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
     PlaceControls();
 }
 
+// Texts in a wider face than the layout was made with must not be cut. Labels
+// and lists grow for them; when a label would reach past the form's left edge,
+// every control moves right just that far, and the form widens for whatever
+// then reaches past its right margin. Wherever the texts fit, the stored
+// layout is kept, and nothing becomes narrower than stored.
 void TForm::PlaceControls() {
+    if (controls_.empty())
+        return;
+    int designRight = 0;
+    for (TControl* control : controls_)
+        designRight = std::max(designRight, control->Bounds().Left + control->Bounds().Width);
+    shift_ = 0;
+    int shift = 0;
+    for (TControl* control : controls_)
+        shift = std::max(shift, -static_cast<int>(control->PlacedRect().left));
+    shift_ = shift;
+    // Placed twice: a list measures its frame and button on its own window,
+    // which needs the form's font and density first.
     for (TControl* control : controls_)
         control->Place();
+    int right = 0;
+    for (TControl* control : controls_) {
+        control->Place();
+        right = std::max(right, static_cast<int>(control->PlacedRect().right));
+    }
+
+    const int width = std::max(Scale(layout_.ClientWidth) + shift_,
+                               right + Scale(layout_.ClientWidth) - Scale(designRight));
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (width != client.right) {
+        RECT window{};
+        GetWindowRect(Handle(), &window);
+        SetWindowPos(Handle(), nullptr, 0, 0, (window.right - window.left) - client.right + width,
+                     window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -92,6 +92,9 @@ private:
 
     const TFormLayout layout_;
     int dpi_ = DesignDpi;
+    // How far right of their stored places the controls sit, so that a
+    // label grown for its text stays clear of the form's left edge.
+    int shift_ = 0;
     UniqueFont font_;
     std::vector<TControl*> controls_;
     int nextControlId_;
