@@ -12,6 +12,9 @@ namespace {
 // Items the open list shows before it scrolls.
 constexpr int DropDownCount = 8;
 
+// Room for the inset at which the list draws its text, at 96 pixels per inch.
+constexpr int DrawingInset = 4;
+
 } // namespace
 
 TComboBox::TComboBox(TForm& parent, const TComboBoxLayout& layout)
@@ -82,7 +85,10 @@ void TComboBox::Notify(WORD code) {
 // height leaves out. A list too narrow for an item in the form's font grows
 // to the right until its text field, the window less the frame and the arrow
 // button (measured on the window, which has them at the form's density),
-// holds the widest item.
+// holds the widest item, and a little more: the list draws its text a pixel
+// or two in from the field's edge, which would clip the last letter of an
+// item that fills the field exactly. A list whose stored width suffices is
+// left as stored.
 RECT TComboBox::PlacedRect() const {
     RECT rect = TControl::PlacedRect();
     RECT window{};
@@ -95,7 +101,7 @@ RECT TComboBox::PlacedRect() const {
             widest = std::max(widest, TextWidth(Parent().Font(), item));
         const LONG needed = widest + chrome;
         if (widest > 0 && needed > rect.right - rect.left)
-            rect.right = rect.left + needed;
+            rect.right = rect.left + needed + Parent().Scale(DrawingInset);
     }
     const LRESULT itemHeight = SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0);
     if (itemHeight > 0)
