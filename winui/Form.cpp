@@ -214,6 +214,10 @@ void TForm::PlaceControls() {
 
     const int width = std::max(Scale(layout_.ClientWidth) + shift_,
                                right + Scale(layout_.ClientWidth) - Scale(designRight));
+    // A minimised form has no client area to measure; its texts are set up
+    // while it is shown or hidden, never while minimised.
+    if (IsIconic(Handle()))
+        return;
     RECT client{};
     GetClientRect(Handle(), &client);
     if (width != client.right) {

@@ -3,8 +3,10 @@
 // The layout is in pixels at 96 pixels per inch and is scaled to the density
 // of the monitor the form is on, again whenever it moves to another. The form
 // has a single fixed border with only the close box, the face colour of
-// buttons, and the system's dialog font. It is owned by the application
-// window, so it has no taskbar button of its own.
+// buttons, and the system's dialog font. Where that font is wider than the
+// one the layout was made with, labels and lists grow for their texts, and
+// the controls and the form make room for them. It is owned by the
+// application window, so it has no taskbar button of its own.
 //
 // Keys work as in a dialog: Tab moves through the controls in tab order,
 // Enter presses the focused button or else the default button, Esc presses
