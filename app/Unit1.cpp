@@ -58,17 +58,14 @@ TForm1::TForm1()
     SetUpPumpTimer(Timer1, &TForm1::Timer1Timer);
 }
 
-// The shell shows the icon at the small-icon size of the screen's density;
-// the picture of that size stays sharp where a stretched 16 x 16 one would
-// blur.
+// The notification area draws its icons at the small-icon size of the
+// system's density, wherever the hidden window sits; the picture of that size
+// stays sharp where a stretched 16 x 16 one would blur.
 void TForm1::LoadTrayIcon() {
     TIcon picture;
-    if (picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE, SmallIconSize(Dpi())))
+    if (picture.LoadFromResource(GetModuleHandleA(nullptr), IDI_OSTRELLE,
+                                 SmallIconSize(SystemDpi())))
         TrayIcon1.SetIcon(picture);
-}
-
-void TForm1::FormDpiChanged() {
-    LoadTrayIcon();
 }
 
 void TForm1::FormCreate() {
@@ -105,13 +102,15 @@ void TForm1::FormShow() {
 }
 
 void TForm1::TrayIcon1Click(void*) {
-    ShowWindow(Handle(), SW_SHOW);
     // The first click brings the window from where FormCreate put it, out of
     // sight left of its designed place. A window with a negative left edge
     // that is on a monitor (one left of the main one, or dragged a little
-    // past an edge) was put there by the user and is not sent away.
+    // past an edge) was put there by the user and is not sent away. For a
+    // minimised window this is the place it is restored to.
     if (Left() < 0 && !IsOnAMonitor(Handle()))
         SetLeft(Left() + OffscreenShift);
+    // Shown as it is, a minimised window would stay minimised.
+    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
     // Whatever the density and the screen, its buttons can be seen and reached.
     KeepInsideWorkArea(Handle());
     // A window opened from the tray comes to the front with the keyboard.

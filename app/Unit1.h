@@ -56,7 +56,6 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
-    void FormDpiChanged() override;
 
 private:
     void LoadTrayIcon();

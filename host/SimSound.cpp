@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@ struct OpenDevice {
     bool inCallback = false;
     bool stopping = false;
     bool driverEnded = false;
+    int held = 0;            // playback buffers the reset left at the device
+    int refusalsToHold = -1; // refused unprepares until the driver lets them go
     Clock::time_point nextDue{};
     std::condition_variable wake;
     std::condition_variable idle;
@@ -83,6 +86,8 @@ struct State {
     std::deque<std::uint8_t> fed;
     std::function<DWORD(std::uint8_t*, DWORD)> source;
     DWORD resetFill = 0;
+    int holdPastReset = 0;
+    int holdRefusals = -1;
     std::vector<Written> writes;
     bool keepWrites = true;
     std::function<void(const Written&)> observer;
@@ -148,12 +153,17 @@ void CompleteOneCapture(OpenDevice& device, DWORD recorded) {
     device.wake.notify_all();
 }
 
-void CompleteOnePlayback(OpenDevice& device) {
-    WAVEHDR* header = device.queued.front();
-    device.queued.pop_front();
+// Hands the playback buffer at `at` in the queue back to the program.
+void CompletePlaybackAt(OpenDevice& device, std::size_t at) {
+    WAVEHDR* header = device.queued[at];
+    device.queued.erase(device.queued.begin() + static_cast<std::ptrdiff_t>(at));
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     device.pending.push_back({WOM_DONE, header});
     device.wake.notify_all();
+}
+
+void CompleteOnePlayback(OpenDevice& device) {
+    CompletePlaybackAt(device, 0);
 }
 
 void Deliver(OpenDevice& device, std::unique_lock<std::mutex>& held) {
@@ -312,12 +322,21 @@ MMRESULT Prepare(Direction d, const void* handle, WAVEHDR* header, UINT size) {
 
 MMRESULT Unprepare(Direction d, const void* handle, WAVEHDR* header, UINT size) {
     std::lock_guard held(S().lock);
-    if (Find(d, handle) == nullptr)
+    OpenDevice* device = Find(d, handle);
+    if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (header == nullptr || size < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
+    if (const MMRESULT fault = Fault(d, Call::Unprepare))
+        return fault;
+    if (header->dwFlags & WHDR_INQUEUE) {
+        // The driver lets go of what the reset left with it in its own time.
+        if (device->held > 0 && device->refusalsToHold > 0 && --device->refusalsToHold == 0) {
+            for (; device->held > 0 && !device->queued.empty(); --device->held)
+                CompleteOnePlayback(*device);
+        }
         return WAVERR_STILLPLAYING;
+    }
     header->dwFlags &= ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
@@ -360,6 +379,8 @@ MMRESULT Close(Direction d, const void* handle) {
     OpenDevice* device = Find(d, handle);
     if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
+    if (const MMRESULT fault = Fault(d, Call::Close))
+        return fault;
     if (!device->queued.empty())
         return WAVERR_STILLPLAYING;
     device->pending.push_back({d == Direction::In ? WIM_CLOSE : WOM_CLOSE, nullptr});
@@ -411,6 +432,8 @@ void Reset() {
     s.fed.clear();
     s.source = nullptr;
     s.resetFill = 0;
+    s.holdPastReset = 0;
+    s.holdRefusals = -1;
     s.writes.clear();
     s.keepWrites = true;
     s.observer = nullptr;
@@ -471,6 +494,12 @@ void SetResetFill(DWORD bytes) {
     S().resetFill = bytes;
 }
 
+void HoldPastReset(int count, int refusals) {
+    std::lock_guard held(S().lock);
+    S().holdPastReset = count;
+    S().holdRefusals = refusals;
+}
+
 int CompleteCapture(int count, DWORD bytesRecorded) {
     auto& s = S();
     std::unique_lock held(s.lock);
@@ -493,6 +522,7 @@ int CompletePlayback(int count) {
     int done = 0;
     for (; done < count && !device->queued.empty(); ++done)
         CompleteOnePlayback(*device);
+    device->held = std::max(0, device->held - done);
     SettleLocked(*device, held, "sim::CompletePlayback");
     return done;
 }
@@ -655,8 +685,14 @@ MMRESULT waveOutReset(HWAVEOUT h) {
     sim::OpenDevice* device = sim::Find(Direction::Out, h);
     if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    while (!device->queued.empty())
-        sim::CompleteOnePlayback(*device);
+    const std::size_t keep =
+        std::min(device->queued.size(), static_cast<std::size_t>(std::max(s.holdPastReset, 0)));
+    s.holdPastReset = 0;
+    // The driver holds on to the oldest, the ones it is playing.
+    while (device->queued.size() > keep)
+        sim::CompletePlaybackAt(*device, keep);
+    device->held = static_cast<int>(keep);
+    device->refusalsToHold = s.holdRefusals;
     sim::SettleLocked(*device, held, "waveOutReset");
     return MMSYSERR_NOERROR;
 }

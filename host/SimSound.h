@@ -23,8 +23,9 @@ namespace sim {
 enum class Direction { In, Out };
 enum class Pace { Manual, RealTime, Flat };
 
-// The calls a test can make fail.
-enum class Call { Open, Prepare, AddBuffer, Write, Count_ };
+// The calls a test can make fail. A close that fails leaves the device open,
+// as a handle stays valid on Windows when its close is refused.
+enum class Call { Open, Prepare, AddBuffer, Write, Unprepare, Close, Count_ };
 
 // What one waveOutWrite handed to the device, copied at the time of the call.
 struct Written {
@@ -59,6 +60,16 @@ void Feed(const void* bytes, std::size_t size);
 void SetCaptureSource(std::function<DWORD(std::uint8_t* buffer, DWORD length)> source);
 // Bytes the reset reports as recorded in the oldest queued buffer.
 void SetResetFill(DWORD bytes);
+
+// Playback: the next waveOutReset returns leaving the oldest `count` written
+// buffers at the device, as a driver does that lets go of the buffer it is
+// playing only a moment later. Until the driver hands them back they stay
+// WHDR_INQUEUE: unpreparing one answers WAVERR_STILLPLAYING, and so does a
+// close. The driver hands them back (WHDR_DONE, then WOM_DONE) once
+// `refusals` unprepare calls for them have been refused, standing for the
+// time the program waits; with refusals < 0 it never does, and only
+// CompletePlayback hands them back.
+void HoldPastReset(int count, int refusals);
 
 // Every wait for the driver below, like the driver waits inside waveInReset,
 // waveOutReset and the close calls, stops the test with a message if the

@@ -7,7 +7,9 @@
 #include "BlockCopy.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 
 TDeviceState WaveOutState{stClosed};
 HWAVEOUT WaveOutHandle{};
@@ -39,6 +41,24 @@ namespace {
 
 std::atomic_ref<DWORD_PTR> Marker(WAVEHDR& slot) {
     return std::atomic_ref<DWORD_PTR>(slot.dwUser);
+}
+
+// A driver may let go of the slot it is playing a moment after its reset has
+// returned, and a device cannot be closed while it holds one. A slot is a few
+// milliseconds of sound: a driver that still holds one after a second never
+// will.
+constexpr auto SlotReleaseBound = std::chrono::seconds(1);
+constexpr auto SlotReleaseStep = std::chrono::milliseconds(10);
+
+// Unprepares every slot; false while the driver still holds one. A slot
+// already unprepared is passed over by the call.
+bool UnprepareSlots() {
+    bool all = true;
+    for (WAVEHDR& slot : WaveOutHeaders) {
+        if (waveOutUnprepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR)) == WAVERR_STILLPLAYING)
+            all = false;
+    }
+    return all;
 }
 
 } // namespace
@@ -94,15 +114,17 @@ void PlayBlock(const void* data, std::int32_t size) {
 // back every slot still at the device, which must happen before the slots can
 // be unprepared and the device closed. A device closed before the process
 // ends also spares Wine's teardown from stopping a stream that is still
-// playing, which now and then crashes it.
+// playing, which now and then crashes it. A device whose close is refused is
+// still open, and says so.
 void CloseWaveOut() {
     if (WaveOutState != stOpen)
         return;
     waveOutReset(WaveOutHandle);
-    for (WAVEHDR& slot : WaveOutHeaders)
-        waveOutUnprepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR));
-    waveOutClose(WaveOutHandle);
-    WaveOutState = stClosed;
+    const auto giveUp = std::chrono::steady_clock::now() + SlotReleaseBound;
+    while (!UnprepareSlots() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(SlotReleaseStep);
+    if (waveOutClose(WaveOutHandle) == MMSYSERR_NOERROR)
+        WaveOutState = stClosed;
 }
 
 void CALLBACK WaveOutCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {

@@ -82,8 +82,10 @@ alignas(WaveHeaderAlignment) extern WAVEHDR WaveOutHeaders[WaveBufferCount];
 
 bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void PlayBlock(const void* data, std::int32_t size);
-// Resets the device, unprepares the slots and closes it; only while open. The
-// caller makes sure PlayBlock is not running.
+// Resets the device, unprepares the slots (waiting up to a second for one the
+// driver still holds) and closes it; only while open. WaveOutState becomes
+// stClosed only when the close succeeds. The caller makes sure PlayBlock is
+// not running.
 void CloseWaveOut();
 // The driver passes the playback device's handle as `device`.
 void CALLBACK WaveOutCallback(HDRVR device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,

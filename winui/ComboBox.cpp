@@ -1,6 +1,9 @@
 #include "ComboBox.h"
 
 #include "Form.h"
+#include "TextWidth.h"
+
+#include <algorithm>
 
 #include <commctrl.h>
 
@@ -8,6 +11,9 @@ namespace {
 
 // Items the open list shows before it scrolls.
 constexpr int DropDownCount = 8;
+
+// Room for the inset at which the list draws its text, at 96 pixels per inch.
+constexpr int DrawingInset = 4;
 
 } // namespace
 
@@ -19,6 +25,7 @@ TComboBox::TComboBox(TForm& parent, const TComboBoxLayout& layout)
 
 void TComboBox::AddItem(const std::string& text) {
     SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    TextsChanged();
 }
 
 void TComboBox::Clear() {
@@ -75,9 +82,27 @@ void TComboBox::Notify(WORD code) {
 }
 
 // The window of a drop-down list also holds the open list, which the stored
-// height leaves out.
+// height leaves out. A list too narrow for an item in the form's font grows
+// to the right until its text field, the window less the frame and the arrow
+// button (measured on the window, which has them at the form's density),
+// holds the widest item, and a little more: the list draws its text a pixel
+// or two in from the field's edge, which would clip the last letter of an
+// item that fills the field exactly. A list whose stored width suffices is
+// left as stored.
 RECT TComboBox::PlacedRect() const {
     RECT rect = TControl::PlacedRect();
+    RECT window{};
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetWindowRect(Handle(), &window) && GetComboBoxInfo(Handle(), &info)) {
+        const LONG chrome = (window.right - window.left) - (info.rcItem.right - info.rcItem.left);
+        int widest = 0;
+        for (const std::string& item : Items())
+            widest = std::max(widest, TextWidth(Parent().Font(), item));
+        const LONG needed = widest + chrome;
+        if (widest > 0 && needed > rect.right - rect.left)
+            rect.right = rect.left + needed + Parent().Scale(DrawingInset);
+    }
     const LRESULT itemHeight = SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0);
     if (itemHeight > 0)
         rect.bottom += static_cast<LONG>(itemHeight) * DropDownCount + 2;

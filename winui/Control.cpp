@@ -24,9 +24,13 @@ TControl::~TControl() {
 // The edges are scaled, not the sizes, so that controls whose edges line up
 // in the layout still line up after rounding.
 RECT TControl::PlacedRect() const {
-    return RECT{parent_.Scale(bounds_.Left), parent_.Scale(bounds_.Top),
-                parent_.Scale(bounds_.Left + bounds_.Width),
+    return RECT{parent_.Scale(bounds_.Left) + parent_.shift_, parent_.Scale(bounds_.Top),
+                parent_.Scale(bounds_.Left + bounds_.Width) + parent_.shift_,
                 parent_.Scale(bounds_.Top + bounds_.Height)};
+}
+
+void TControl::TextsChanged() {
+    parent_.PlaceControls();
 }
 
 void TControl::FocusReceived() {

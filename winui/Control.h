@@ -32,11 +32,15 @@ protected:
     // A notification code from the control, passed on by its form.
     virtual void Notify(WORD code) { (void)code; }
 
-    // Where the control goes at its form's density: its bounds, scaled.
+    // Where the control goes at its form's density: its bounds, scaled, and
+    // moved right as far as the form's widest texts need.
     virtual RECT PlacedRect() const;
 
     // Tells the form that this control now has the keyboard focus.
     void FocusReceived();
+    // Tells the form that a text of this control changed, which may need
+    // more room.
+    void TextsChanged();
 
 private:
     friend class TForm;

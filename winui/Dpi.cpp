@@ -7,6 +7,15 @@ namespace {
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+using GetDpiForSystemFunction = UINT(WINAPI*)();
+
+// The screen's density as a device context tells it: the system's for a
+// program that knows of densities at all.
+int ScreenDpi() {
+    ScreenDC screen;
+    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
+    return dpi > 0 ? dpi : DesignDpi;
+}
 
 } // namespace
 
@@ -18,9 +27,17 @@ int WindowDpi(HWND window) {
         if (UINT dpi = getDpiForWindow(window))
             return static_cast<int>(dpi);
     }
-    ScreenDC screen;
-    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
-    return dpi > 0 ? dpi : DesignDpi;
+    return ScreenDpi();
+}
+
+int SystemDpi() {
+    static const auto getDpiForSystem =
+        FindSystemFunction<GetDpiForSystemFunction>("user32.dll", "GetDpiForSystem");
+    if (getDpiForSystem) {
+        if (UINT dpi = getDpiForSystem())
+            return static_cast<int>(dpi);
+    }
+    return ScreenDpi();
 }
 
 int SmallIconSize(int dpi) {

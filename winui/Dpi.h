@@ -21,6 +21,10 @@ inline int ScaleToDpi(int designPixels, int dpi) {
 // the system's otherwise (and before Windows 8.1, which know only that).
 int WindowDpi(HWND window);
 
+// The density the system draws its own parts at, the notification area
+// among them, whatever monitor a window of the program is on.
+int SystemDpi();
+
 // The side of a small icon (SM_CXSMICON), such as the notification area's,
 // at the given density: the system's own answer for that density on Windows
 // 10 1607 and later, the size at the system's density before.

@@ -43,6 +43,18 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
     return UniqueFont(CreateFontIndirectA(&font));
 }
 
+// Where a top-level window's restored place is measured from: the top-left
+// corner of the main monitor's work area, which is the screen's only when no
+// taskbar sits at its top or left.
+POINT WorkspaceOrigin() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return POINT{0, 0};
+    return POINT{monitor.rcWork.left - monitor.rcMonitor.left,
+                 monitor.rcWork.top - monitor.rcMonitor.top};
+}
+
 } // namespace
 
 TForm::TForm(const TFormLayout& layout) : layout_(layout), nextControlId_(FirstControlId) {
@@ -114,20 +126,45 @@ void TForm::Close() {
         Hide();
 }
 
-int TForm::Left() const {
+RECT TForm::BoundsRect() const {
     RECT rect{};
+    if (IsIconic(Handle())) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(Handle(), &placement)) {
+            const POINT origin = WorkspaceOrigin();
+            rect = placement.rcNormalPosition;
+            OffsetRect(&rect, origin.x, origin.y);
+            return rect;
+        }
+    }
     GetWindowRect(Handle(), &rect);
-    return rect.left;
+    return rect;
+}
+
+int TForm::Left() const {
+    return BoundsRect().left;
 }
 
 int TForm::Top() const {
-    RECT rect{};
-    GetWindowRect(Handle(), &rect);
-    return rect.top;
+    return BoundsRect().top;
 }
 
 void TForm::SetLeft(int left) {
-    SetWindowPos(Handle(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsIconic(Handle())) {
+        SetWindowPos(Handle(), nullptr, left, Top(), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(Handle(), &placement))
+        return;
+    OffsetRect(&placement.rcNormalPosition, left - Left(), 0);
+    // Minimised it stays, and hidden or shown as it was.
+    placement.flags = 0;
+    placement.showCmd = Visible() ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    SetWindowPlacement(Handle(), &placement);
 }
 
 void TForm::ApplyDpi(int dpi, const RECT* suggested) {
@@ -149,9 +186,46 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
     PlaceControls();
 }
 
+// Texts in a wider face than the layout was made with must not be cut. Labels
+// and lists grow for them; when a label would reach past the form's left edge,
+// every control moves right just that far, and the form widens for whatever
+// then reaches past its right margin. Wherever the texts fit, the stored
+// layout is kept, and nothing becomes narrower than stored.
 void TForm::PlaceControls() {
+    if (controls_.empty())
+        return;
+    int designRight = 0;
+    for (TControl* control : controls_)
+        designRight = std::max(designRight, control->Bounds().Left + control->Bounds().Width);
+    shift_ = 0;
+    int shift = 0;
+    for (TControl* control : controls_)
+        shift = std::max(shift, -static_cast<int>(control->PlacedRect().left));
+    shift_ = shift;
+    // Placed twice: a list measures its frame and button on its own window,
+    // which needs the form's font and density first.
     for (TControl* control : controls_)
         control->Place();
+    int right = 0;
+    for (TControl* control : controls_) {
+        control->Place();
+        right = std::max(right, static_cast<int>(control->PlacedRect().right));
+    }
+
+    const int width = std::max(Scale(layout_.ClientWidth) + shift_,
+                               right + Scale(layout_.ClientWidth) - Scale(designRight));
+    // A minimised form has no client area to measure; its texts are set up
+    // while it is shown or hidden, never while minimised.
+    if (IsIconic(Handle()))
+        return;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (width != client.right) {
+        RECT window{};
+        GetWindowRect(Handle(), &window);
+        SetWindowPos(Handle(), nullptr, 0, 0, (window.right - window.left) - client.right + width,
+                     window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

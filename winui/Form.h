@@ -3,8 +3,10 @@
 // The layout is in pixels at 96 pixels per inch and is scaled to the density
 // of the monitor the form is on, again whenever it moves to another. The form
 // has a single fixed border with only the close box, the face colour of
-// buttons, and the system's dialog font. It is owned by the application
-// window, so it has no taskbar button of its own.
+// buttons, and the system's dialog font. Where that font is wider than the
+// one the layout was made with, labels and lists grow for their texts, and
+// the controls and the form make room for them. It is owned by the
+// application window, so it has no taskbar button of its own.
 //
 // Keys work as in a dialog: Tab moves through the controls in tab order,
 // Enter presses the focused button or else the default button, Esc presses
@@ -48,7 +50,9 @@ public:
     // program; nothing when FormClose answers caNone.
     void Close();
 
-    // The window's position on the screen.
+    // The window's position on the screen; for a minimised window, where
+    // restoring it puts it, and moving it moves that place (which the system
+    // keeps on a monitor).
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -79,6 +83,7 @@ private:
 
     int AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
+    RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
     void Command(WORD id, WORD code, HWND control);
@@ -89,6 +94,9 @@ private:
 
     const TFormLayout layout_;
     int dpi_ = DesignDpi;
+    // How far right of their stored places the controls sit, so that a
+    // label grown for its text stays clear of the form's left edge.
+    int shift_ = 0;
     UniqueFont font_;
     std::vector<TControl*> controls_;
     int nextControlId_;

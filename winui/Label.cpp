@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "Form.h"
+#include "TextWidth.h"
 
 #include <vector>
 
@@ -17,16 +18,11 @@ std::string TLabel::Caption() const {
 
 // A static control wraps text that does not fit, which would push the end of
 // a one-line label out of sight; with another font than the one the layout
-// was made with the label instead grows, away from its aligned edge.
+// was made with the label instead grows, away from its aligned edge (and the
+// form moves its controls right when that would reach its left edge).
 RECT TLabel::PlacedRect() const {
     RECT rect = TControl::PlacedRect();
-    const std::string caption = Caption();
-    ScreenDC screen;
-    SelectedObject font(screen.get(), Parent().Font());
-    RECT text{};
-    DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
-              DT_CALCRECT | DT_SINGLELINE);
-    const LONG needed = text.right - text.left;
+    const LONG needed = TextWidth(Parent().Font(), Caption());
     if (needed > rect.right - rect.left) {
         if (alignment_ == taRightJustify)
             rect.left = rect.right - needed;

@@ -21,15 +21,23 @@ bool IsOnAMonitor(HWND window) {
 }
 
 void KeepInsideWorkArea(HWND window) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    RECT rect{};
-    if (!GetWindowRect(window, &rect))
-        return;
-    const POINT placed = PlacedInside(rect, monitor.rcWork);
-    if (placed.x != rect.left || placed.y != rect.top)
+    // A move onto a monitor of another density rescales the window during the
+    // move, and the new frame may reach past the work area again: it is
+    // placed once more at its new size. A window between two densities could
+    // go back and forth, so the rounds are few.
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        RECT rect{};
+        if (!GetWindowRect(window, &rect))
+            return;
+        const POINT placed = PlacedInside(rect, monitor.rcWork);
+        if (placed.x == rect.left && placed.y == rect.top)
+            return;
         SetWindowPos(window, nullptr, placed.x, placed.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }

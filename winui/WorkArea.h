@@ -15,5 +15,6 @@ bool IsOnAMonitor(HWND window);
 
 // Moves the window just far enough to lie wholly inside the work area of the
 // monitor it is on (the one holding most of it), or of the nearest monitor
-// when it is on none.
+// when it is on none; again at its new size when the move changed its
+// density.
 void KeepInsideWorkArea(HWND window);

@@ -142,6 +142,51 @@ TEST_F(WindowTest, ATrayClickBringsTheWindowBackOnlyFromOffTheMonitorsAndKeepsIt
     }
 }
 
+struct TMinimisedCase {
+    const char* name;
+    void (*minimise)(TForm1&); // from where the program's start leaves the window
+};
+
+const TMinimisedCase MinimisedCases[] = {
+    {"minimised on the screen",
+     [](TForm1& form) {
+         form.TrayIcon1Click(&form.TrayIcon1);
+         ShowWindow(form.Handle(), SW_MINIMIZE);
+     }},
+    {"minimised, then hidden",
+     [](TForm1& form) {
+         form.TrayIcon1Click(&form.TrayIcon1);
+         ShowWindow(form.Handle(), SW_MINIMIZE);
+         form.Hide();
+     }},
+    {"minimised out of sight, where the start put it",
+     [](TForm1& form) { ShowWindow(form.Handle(), SW_MINIMIZE); }},
+};
+
+TEST_F(WindowTest, ATrayClickShowsAMinimisedWindowRestoredAtItsPlace) {
+    for (const TMinimisedCase& c : MinimisedCases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(std::nullopt);
+        CreateAndStart();
+        c.minimise(*form);
+        app->ProcessMessages();
+        ASSERT_TRUE(IsIconic(form->Handle())) << "the window could not be minimised";
+
+        ClickTray();
+        EXPECT_FALSE(IsIconic(form->Handle())) << "still minimised";
+        EXPECT_TRUE(form->Visible());
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        EXPECT_EQ(window.left, Scaled(511));
+        EXPECT_EQ(window.top, Scaled(393));
+        RECT client{};
+        GetClientRect(form->Handle(), &client);
+        EXPECT_EQ(client.right, Scaled(516));
+        EXPECT_EQ(client.bottom, Scaled(130));
+        EXPECT_EQ(GetForegroundWindow(), form->Handle());
+    }
+}
+
 TEST_F(WindowTest, TheCloseBoxOnlyHidesTheWindow) {
     const std::string settings = "Format=2\r\n";
     WriteSettings(settings);

@@ -1,13 +1,13 @@
-// The tray icon the window hands to the shell has the system's small-icon
-// size for the window's density, and is loaded again when the density
-// changes, so the shell never has to stretch it.
+// The tray icon the window hands to the shell has the small-icon size of the
+// system's density, at which the notification area draws it, whatever the
+// density of the monitor the settings window is on.
 #include "WindowFixture.h"
 
 #include "TrayShellRecorder.h"
 
 namespace {
 
-TEST_F(WindowTest, TheTrayIconHasTheSmallIconSizeAndFollowsTheDensity) {
+TEST_F(WindowTest, TheTrayIconHasTheSystemsSmallIconSizeWhateverTheWindowsMonitor) {
     WriteSettings(std::nullopt);
     TTrayShellRecorder shell;
     CreateAndStart();
@@ -20,18 +20,17 @@ TEST_F(WindowTest, TheTrayIconHasTheSmallIconSizeAndFollowsTheDensity) {
     EXPECT_EQ(calls.front().icon.cx, 16);
     EXPECT_EQ(calls.front().icon.cy, 16);
 
-    // Moved to a monitor of 144 pixels per inch (150 %): the shell is given
-    // the picture of that density's small-icon size, 24 x 24.
-    const std::size_t before = calls.size();
+    // The window moves to a monitor of 144 pixels per inch (150 %) while the
+    // taskbar stays on one of the system's density: the icon keeps its size.
     RECT suggested{100, 100, 900, 400};
     SendMessageA(form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                  reinterpret_cast<LPARAM>(&suggested));
     ASSERT_EQ(form->Dpi(), 144);
-    ASSERT_GT(calls.size(), before) << "the shell was not given a new icon";
-    EXPECT_EQ(calls.back().message, static_cast<DWORD>(NIM_MODIFY));
-    EXPECT_EQ(calls.back().icon.cx, 24);
-    EXPECT_EQ(calls.back().icon.cy, 24);
-    EXPECT_EQ(TTrayShellRecorder::IconSize(form->TrayIcon1.Icon().Handle()).cx, 24);
+    for (const TTrayShellCall& call : calls) {
+        EXPECT_EQ(call.icon.cx, 16);
+        EXPECT_EQ(call.icon.cy, 16);
+    }
+    EXPECT_EQ(TTrayShellRecorder::IconSize(form->TrayIcon1.Icon().Handle()).cx, 16);
 }
 
 } // namespace

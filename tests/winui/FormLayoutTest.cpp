@@ -2,6 +2,8 @@
 // and frame, at the screen's density and after a move to a denser monitor.
 // The form is the tests' own; the program's window is tested in tests/window.
 #include "TestForm.h"
+#include "TextsFit.h"
+#include "WideMessageFont.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,30 @@ TEST_F(FormLayout, ALabelTooNarrowForItsTextGrowsAwayFromItsAlignedEdge) {
     EXPECT_FALSE(GetWindowLongPtrA(form->Label2.Handle(), GWL_STYLE) & SS_RIGHT);
 }
 
+TEST_F(FormLayout, AMinimisedFormsPlaceIsWhereRestoringPutsIt) {
+    ShowWindow(form->Handle(), SW_SHOW);
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    const int dpi = ScreenDpi();
+    EXPECT_EQ(form->Left(), MulDiv(200, dpi, 96));
+    EXPECT_EQ(form->Top(), MulDiv(150, dpi, 96));
+
+    form->SetLeft(100);
+    EXPECT_TRUE(IsIconic(form->Handle())) << "moving a minimised form restored it";
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Left(), 100);
+    form->Hide();
+    form->SetLeft(300);
+    EXPECT_TRUE(IsIconic(form->Handle()));
+    EXPECT_FALSE(form->Visible()) << "moving a hidden minimised form showed it";
+
+    ShowWindow(form->Handle(), SW_RESTORE);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(window.left, 300);
+    EXPECT_EQ(window.top, MulDiv(150, dpi, 96));
+}
+
 struct TScaledBounds {
     const char* name;
     HWND (*control)(TTestForm&);
@@ -166,6 +192,36 @@ TEST_F(FormLayout, FormDpiChangedRunsOnceTheFormHasBeenScaled) {
     SendMessageA(watching.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                  reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(watching.seen, (std::vector<std::pair<int, int>>{{144, 600}}));
+}
+
+TEST(FormTexts, InAMuchWiderFaceEveryTextFitsAndNothingBecomesNarrower) {
+    TWideMessageFont wide;
+    ASSERT_TRUE(wide.Active());
+    std::optional<TApplication> app;
+    app.emplace("Ostrelle");
+    auto& form = app->CreateForm<TTestForm>();
+    form.Edit1.AddItem("A device with a rather long name");
+    form.Edit2.AddItem("Two channels, 16 bits");
+    // The face really is too wide for the stored places: the first label,
+    // right-aligned, would reach past the form's left edge.
+    ASSERT_GT(texts_fit::WidthIn(form.Label1.Handle(), form.Label1.Caption()), form.Scale(90));
+
+    EXPECT_EQ(ExpectTextsFit(form.Handle()), 4);
+    EXPECT_GE(ClientSize(form.Handle()).cx, form.Scale(400));
+    const RECT label1 = ClientRectOf(form.Label1.Handle());
+    const RECT edit1 = ClientRectOf(form.Edit1.Handle());
+    const RECT label2 = ClientRectOf(form.Label2.Handle());
+    const RECT edit2 = ClientRectOf(form.Edit2.Handle());
+    // The right-aligned label still ends where its list begins, less the
+    // stored gap, and the lists still line up.
+    EXPECT_EQ(edit1.left - label1.right, form.Scale(92) - form.Scale(90));
+    EXPECT_EQ(edit1.left, edit2.left);
+    EXPECT_GT(edit1.left, form.Scale(92)) << "the controls were not moved right";
+    EXPECT_EQ(edit1.left - label2.left, form.Scale(92) - form.Scale(10));
+    EXPECT_GE(edit1.right - edit1.left, form.Scale(200));
+    EXPECT_GE(edit2.right - edit2.left, form.Scale(120));
+    const RECT button2 = ClientRectOf(form.Button2.Handle());
+    EXPECT_EQ(button2.right - button2.left, form.Scale(90));
 }
 
 } // namespace
