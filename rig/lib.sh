@@ -7,9 +7,13 @@
 # rig_wait_for SECONDS COMMAND [ARGS...]
 #   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS, times
 #   RIG_TIME_SCALE if set (a whole number: an emulated machine is that many
-#   times slower, and the bounds are guards, not measures).
+#   times slower, and the bounds are guards, not measures). The polls are
+#   that many times further apart too, so as not to take the time of what
+#   they wait for.
 rig_wait_for() {
-    local seconds=$(($1 * ${RIG_TIME_SCALE:-1}))
+    local scale=${RIG_TIME_SCALE:-1}
+    local seconds=$(($1 * scale)) pause
+    printf -v pause '%d.%02d' $((5 * scale / 100)) $((5 * scale % 100))
     shift
     local deadline=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
@@ -17,7 +21,7 @@ rig_wait_for() {
             echo "rig: timed out after ${seconds}s waiting for: $*" >&2
             return 1
         fi
-        sleep 0.05
+        sleep "$pause"
     done
 }
 
