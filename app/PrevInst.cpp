@@ -1,27 +1,21 @@
 #include "PrevInst.h"
 
 #include <memory>
+#include <utility>
 
 HANDLE TPrevInst::Check(const std::string& name) {
     Release();
     if (name.size() > MaxNameLength)
         return nullptr;
-    const HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, name.c_str());
-    if (semaphore == nullptr)
+    UniqueHandle semaphore(CreateSemaphoreA(nullptr, 0, 1, name.c_str()));
+    if (!semaphore || GetLastError() == ERROR_ALREADY_EXISTS)
         return nullptr;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(semaphore);
-        return nullptr;
-    }
-    FHandle = semaphore;
-    return FHandle;
+    handle_ = std::move(semaphore);
+    return handle_.get();
 }
 
 void TPrevInst::Release() {
-    if (FHandle != nullptr) {
-        CloseHandle(FHandle);
-        FHandle = nullptr;
-    }
+    handle_.reset();
 }
 
 TPrevInst* HoldInstanceGuard(const std::string& name) {

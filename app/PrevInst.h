@@ -3,6 +3,7 @@
 // its count is never used.
 #pragma once
 
+#include "UniqueHandle.h"
 #include "WinApi.h"
 
 #include <string>
@@ -28,7 +29,7 @@ public:
     void Release();
 
 private:
-    HANDLE FHandle = nullptr;
+    UniqueHandle handle_;
 };
 
 // The guard of the whole run. It is never freed, so the name stays taken

@@ -17,17 +17,17 @@ namespace {
 
 class TFileDescriptor {
 public:
-    explicit TFileDescriptor(int fd) : FFd(fd) {}
+    explicit TFileDescriptor(int fd) : fd_(fd) {}
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
     ~TFileDescriptor() {
-        if (FFd >= 0)
-            close(FFd);
+        if (fd_ >= 0)
+            close(fd_);
     }
-    int Get() const { return FFd; }
+    int Get() const { return fd_; }
 
 private:
-    int FFd;
+    int fd_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "SettingsFileIO.h"
 
 #include "FileError.h"
+#include "UniqueHandle.h"
 #include "WinApi.h"
 
 namespace {
@@ -29,33 +30,24 @@ std::string SystemMessage(DWORD error) {
                      ".");
 }
 
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE handle) : FHandle(handle) {}
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    ~TFileHandle() {
-        if (FHandle != INVALID_HANDLE_VALUE)
-            CloseHandle(FHandle);
-    }
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
-};
+// CreateFileA fails with INVALID_HANDLE_VALUE, not null: that is no file.
+UniqueHandle OwnedFile(HANDLE file) {
+    return UniqueHandle(file != INVALID_HANDLE_VALUE ? file : nullptr);
+}
 
 } // namespace
 
 std::string LoadSettingsText(const std::string& fileName) {
-    const TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE)
+    const UniqueHandle file =
+        OwnedFile(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         Fail("Cannot open", fileName);
     std::string text;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr))
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
             Fail("Cannot read", fileName);
         if (got == 0)
             return text;
@@ -64,16 +56,16 @@ std::string LoadSettingsText(const std::string& fileName) {
 }
 
 void SaveSettingsText(const std::string& fileName, std::string_view text) {
-    const TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE)
+    const UniqueHandle file = OwnedFile(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         Fail("Cannot create", fileName);
     while (!text.empty()) {
         constexpr std::size_t LargestWrite = 1u << 30;
         DWORD put = 0;
         const auto size =
             static_cast<DWORD>(text.size() < LargestWrite ? text.size() : LargestWrite);
-        if (!WriteFile(file.Get(), text.data(), size, &put, nullptr))
+        if (!WriteFile(file.get(), text.data(), size, &put, nullptr))
             Fail("Cannot write", fileName);
         text.remove_prefix(put);
     }

@@ -1,13 +1,12 @@
 #include "Unit1.h"
 
-#include "CodePageText.h"
+#include "DeviceList.h"
 #include "Form1Layout.h"
 #include "Icon.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "SettingsFile.h"
 #include "WorkArea.h"
-#include "mWavInOut.h"
 #include "resource.h"
 
 #include "Application.h"
@@ -84,7 +83,7 @@ void TForm1::FormCreate() {
     Edit1.SetItemIndex(-1);
     SavedOutDevice = ReadSettingStr(SettingsFileName, "OutDevice");
     FormatIndex = static_cast<int>(ReadSettingInt64(SettingsFileName, "Format", 0));
-    if (FormatIndex < 0 || FormatIndex > 3)
+    if (FormatIndex < 0 || FormatIndex >= static_cast<int>(AudioFormats.size()))
         FormatIndex = 0;
 }
 

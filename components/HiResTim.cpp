@@ -42,14 +42,15 @@ TTimerThread::TTimerThread(THiResTimer* owner)
 
 TTimerThread::~TTimerThread() {
     terminated_.store(true);
-    SetEvent(Owner->TickEvent);
+    SetEvent(Owner->TickEvent.get());
     thread_.join();
 }
 
 void TTimerThread::Execute() {
     while (!Terminated()) {
         // A failed wait is no tick, so it must not lead to a handler call.
-        if (WaitForSingleObject(Owner->TickEvent, INFINITE) != WAIT_OBJECT_0 || Terminated()) {
+        if (WaitForSingleObject(Owner->TickEvent.get(), INFINITE) != WAIT_OBJECT_0 ||
+            Terminated()) {
             return;
         }
         Owner->CallOnTimer();
@@ -58,11 +59,9 @@ void TTimerThread::Execute() {
 
 THiResTimer::THiResTimer() : TickEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
+// TickEvent is closed after this, once the worker has gone.
 THiResTimer::~THiResTimer() {
     SetEnabled(false);
-    if (TickEvent != nullptr) {
-        CloseHandle(TickEvent);
-    }
 }
 
 void THiResTimer::SetEnabled(bool value) {
@@ -98,7 +97,7 @@ void THiResTimer::SetOnTimer(TNotifyEvent handler) {
 // Without TickEvent no worker could ever be woken, so the timer counts as one
 // that cannot be created.
 void THiResTimer::StartTimer() {
-    if (TickEvent == nullptr) {
+    if (!TickEvent) {
         throw EHiResTimer();
     }
     TimerId = timeSetEvent(interval_, resolution_, TimerCallback, reinterpret_cast<DWORD_PTR>(this),
@@ -119,6 +118,6 @@ void THiResTimer::CallOnTimer() {
 
 void CALLBACK THiResTimer::TimerCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     if (user != 0) {
-        SetEvent(reinterpret_cast<THiResTimer*>(user)->TickEvent);
+        SetEvent(reinterpret_cast<THiResTimer*>(user)->TickEvent.get());
     }
 }

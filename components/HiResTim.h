@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NotifyEvent.h"
+#include "UniqueHandle.h"
 #include "WinApi.h"
 
 #include <atomic>
@@ -76,7 +77,8 @@ private:
     mutable std::mutex onTimerLock_;
     TNotifyEvent onTimer_;
 
-    const HANDLE TickEvent;
+    // Null when it could not be created; the timer then cannot be enabled.
+    const UniqueHandle TickEvent;
     UINT TimerId = 0;
     std::unique_ptr<TTimerThread> Worker;
 };

@@ -3,11 +3,24 @@
 #include "Application.h"
 #include "SystemFunction.h"
 
+#include <cstddef>
 #include <cstring>
 
 BOOL(WINAPI* TrayShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data) = &Shell_NotifyIconA;
 
-#ifndef _WIN64
+// The notification-area record in its first version, which every shell
+// reads: the component hands the shell this many bytes of it. Only the 64-bit
+// build runs here; the 32-bit release is held to its layout by these checks.
+#ifdef _WIN64
+static_assert(offsetof(NOTIFYICONDATAA, hIcon) == 32);
+static_assert(TrayIconDataSize == 104);
+#else
+static_assert(offsetof(NOTIFYICONDATAA, hWnd) == 4);
+static_assert(offsetof(NOTIFYICONDATAA, uID) == 8);
+static_assert(offsetof(NOTIFYICONDATAA, uFlags) == 12);
+static_assert(offsetof(NOTIFYICONDATAA, uCallbackMessage) == 16);
+static_assert(offsetof(NOTIFYICONDATAA, hIcon) == 20);
+static_assert(offsetof(NOTIFYICONDATAA, szTip) == 24);
 static_assert(TrayIconDataSize == 88);
 #endif
 

@@ -41,14 +41,3 @@ std::string DeviceListName(const WideString& productName) {
         return name;
     return name.empty() ? std::string(UncarriedNameNote) : name + " " + UncarriedNameNote;
 }
-
-std::vector<std::string> PlaybackDeviceList() {
-    std::vector<std::string> list;
-    const UINT count = waveOutGetNumDevs();
-    for (UINT id = 0; id < count; ++id) {
-        WideString name;
-        if (NameOf(TWaveDirection::Out, id, name))
-            list.push_back(DeviceListName(name));
-    }
-    return list;
-}

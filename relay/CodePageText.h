@@ -13,7 +13,6 @@
 #include "mWavInOut.h"
 
 #include <string>
-#include <vector>
 
 WideString AnsiToWide(const std::string& text);
 
@@ -32,8 +31,3 @@ std::string DeviceListName(const WideString& productName);
 
 inline constexpr char UncarriedNameNote[] = "(name outside the system code page)";
 static_assert(sizeof UncarriedNameNote - 1 > MAXPNAMELEN);
-
-// The device list: DeviceListName of every playback device whose name can be
-// read, in device-number order. A device left out shifts no other, since a
-// device is found by its name, not its place.
-std::vector<std::string> PlaybackDeviceList();

@@ -4,9 +4,31 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
-int MaxSample(const std::int16_t* samples, std::int32_t count) {
+namespace {
+
+// Blocks are plain bytes and may start at an odd address: each sample is read
+// by a byte copy.
+int PeakOfBytes(const unsigned char* p, std::int32_t count, int peak) {
+    for (; count > 0; --count, p += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, p, sizeof sample);
+        peak = std::max<int>(peak, sample);
+    }
+    return peak;
+}
+
+} // namespace
+
+int MaxSamplePlain(const std::int16_t* samples, std::int32_t count) {
+    return PeakOfBytes(reinterpret_cast<const unsigned char*>(samples), count, 0);
+}
+
+#if defined(__SSE2__)
+int MaxSampleSse2(const std::int16_t* samples, std::int32_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(samples);
     std::int32_t left = std::max<std::int32_t>(count, 0);
     // Four running maxima of eight lanes each, starting at 0 so negative
@@ -24,13 +46,16 @@ int MaxSample(const std::int16_t* samples, std::int32_t count) {
     m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
     m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
     m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
-    int peak = static_cast<std::int16_t>(_mm_cvtsi128_si32(m));
-    for (; left > 0; --left, p += 2) {
-        std::int16_t sample;
-        std::memcpy(&sample, p, sizeof sample);
-        peak = std::max<int>(peak, sample);
-    }
-    return peak;
+    return PeakOfBytes(p, left, static_cast<std::int16_t>(_mm_cvtsi128_si32(m)));
+}
+#endif
+
+int MaxSample(const std::int16_t* samples, std::int32_t count) {
+#if defined(__SSE2__)
+    return MaxSampleSse2(samples, count);
+#else
+    return MaxSamplePlain(samples, count);
+#endif
 }
 
 void RunPump() {

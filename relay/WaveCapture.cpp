@@ -11,10 +11,14 @@
 #include "mWavInOut.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 HWAVEIN WaveInHandle{};
 alignas(WaveHeaderAlignment) WAVEHDR WaveInHeaders[WaveBufferCount];
+// Declared like the playback slots and held to the same alignment (see
+// WavePlayback.cpp), so a header's dwUser could be shared the same way.
+static_assert(__alignof__(WaveInHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
 std::atomic<bool> CaptureStopping{false};
 alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
 static std::mutex RequeueLock;

@@ -3,6 +3,19 @@
 #include "mWavInOut.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#ifdef _WIN32
+// The format description the drivers read: 18 packed bytes on 32 and 64 bits.
+static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(offsetof(WAVEFORMATEX, wFormatTag) == 0);
+static_assert(offsetof(WAVEFORMATEX, nChannels) == 2);
+static_assert(offsetof(WAVEFORMATEX, nSamplesPerSec) == 4);
+static_assert(offsetof(WAVEFORMATEX, nAvgBytesPerSec) == 8);
+static_assert(offsetof(WAVEFORMATEX, nBlockAlign) == 12);
+static_assert(offsetof(WAVEFORMATEX, wBitsPerSample) == 14);
+static_assert(offsetof(WAVEFORMATEX, cbSize) == 16);
+#endif
 
 void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits) {
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -41,9 +54,10 @@ bool NameOf(TWaveDirection direction, UINT id, WideString& name) {
 namespace {
 
 MMRESULT OpenId(TWaveDirection direction, UINT id, const WAVEFORMATEX& format) {
-    // The procedure is held in the interface's own callback type before it
-    // becomes an integer argument, so one of another shape or calling
-    // convention does not compile.
+    // The procedures are held in the interface's own callback type before
+    // they become an integer argument: this is the check that both have
+    // exactly that type, calling convention included, since one of another
+    // shape does not convert.
     const LPWAVECALLBACK callback =
         direction == TWaveDirection::In ? &WaveInCallback : &WaveOutCallback;
     const auto address = reinterpret_cast<DWORD_PTR>(callback);

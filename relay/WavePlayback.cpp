@@ -7,11 +7,33 @@
 #include "BlockCopy.h"
 
 #include <atomic>
+#include <cstddef>
 
 TDeviceState WaveOutState{stClosed};
 HWAVEOUT WaveOutHandle{};
 alignas(WaveHeaderAlignment) WAVEHDR WaveOutHeaders[WaveBufferCount];
 alignas(16) static unsigned char WaveOutBuffers[WaveBufferCount][WaveBufferCapacity];
+
+// The slot markers go through std::atomic_ref, so every header's dwUser must
+// be aligned for it. The array carries that alignment (GCC's __alignof__ of a
+// variable sees its alignas); what WaveHeaderAlignment derives it from is the
+// system's byte-packed WAVEHDR, held here to the layout each Windows build
+// expects, since only the 64-bit build runs here and the 32-bit release is
+// held to it by these checks alone.
+static_assert(__alignof__(WaveOutHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
+#ifdef _WIN32
+static_assert(alignof(WAVEHDR) == 1, "the system's WAVEHDR is byte-packed");
+#ifdef _WIN64
+static_assert(sizeof(WAVEHDR) == 48);
+static_assert(offsetof(WAVEHDR, dwUser) == 16);
+static_assert(std::atomic_ref<DWORD_PTR>::required_alignment == 8);
+#else
+static_assert(sizeof(WAVEHDR) == 32);
+static_assert(offsetof(WAVEHDR, dwUser) == 12);
+static_assert(std::atomic_ref<DWORD_PTR>::required_alignment == 4);
+#endif
+static_assert(WaveHeaderAlignment == std::atomic_ref<DWORD_PTR>::required_alignment);
+#endif
 
 namespace {
 

@@ -31,7 +31,9 @@ inline constexpr DWORD WaveBufferCapacity = 1280;
 inline constexpr DWORD_PTR SlotFree = static_cast<DWORD_PTR>(-1);
 // About 73 ms of sound may wait; beyond that new sound is dropped.
 inline constexpr int MaxQueuedBlocks = 10;
-// A block is played when its largest sample reaches this value.
+// A block is played when its largest sample reaches this value: about 30 dB
+// below full scale (20 log10(984 / 32767) = -30.4 dB), so a silent input's
+// hiss stays out while sound that is meant to be heard passes.
 inline constexpr int GateThreshold = 984;
 
 // A device state word, one per direction.

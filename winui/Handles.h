@@ -1,29 +1,15 @@
 // Owners for the window system's handles, so that no path forgets to give one
-// back.
+// back: the platform's one owner template (UniqueHandle.h) told how each kind
+// goes, and two scoped helpers for device contexts.
 #pragma once
 
+#include "UniqueHandle.h"
 #include "WinApi.h"
 
-#include <memory>
-#include <type_traits>
-
-struct IconDeleter {
-    void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
-};
-struct MenuDeleter {
-    void operator()(HMENU menu) const noexcept { DestroyMenu(menu); }
-};
-struct FontDeleter {
-    void operator()(HFONT font) const noexcept { DeleteObject(font); }
-};
-struct WindowDeleter {
-    void operator()(HWND window) const noexcept { DestroyWindow(window); }
-};
-
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
+using UniqueIcon = Unique<HICON, DestroyIcon>;
+using UniqueMenu = Unique<HMENU, DestroyMenu>;
+using UniqueFont = Unique<HFONT, DeleteObject>;
+using UniqueWindow = Unique<HWND, DestroyWindow>;
 
 // The screen's device context, for measuring text.
 class ScreenDC {

@@ -5,6 +5,7 @@
 // as the program's entry does, and looks as it ends whether the name is still
 // taken.
 #include "PrevInst.h"
+#include "UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -72,27 +73,12 @@ std::string UniqueName(std::string_view what) {
     return "OstrelleGuardTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::string(what);
 }
 
-class TOwnedHandle {
-public:
-    explicit TOwnedHandle(HANDLE handle) : FHandle(handle) {}
-    TOwnedHandle(const TOwnedHandle&) = delete;
-    TOwnedHandle& operator=(const TOwnedHandle&) = delete;
-    ~TOwnedHandle() {
-        if (FHandle != nullptr)
-            CloseHandle(FHandle);
-    }
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
-};
-
 // Another process that takes the name and keeps it until Finish.
 class TSecondProcess {
 public:
     explicit TSecondProcess(const std::string& name, const char* how = "--hold")
-        : FHeld(CreateEventA(nullptr, TRUE, FALSE, HeldEventName(name).c_str())),
-          FRelease(CreateEventA(nullptr, TRUE, FALSE, ReleaseEventName(name).c_str())) {
+        : held_(CreateEventA(nullptr, TRUE, FALSE, HeldEventName(name).c_str())),
+          release_(CreateEventA(nullptr, TRUE, FALSE, ReleaseEventName(name).c_str())) {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         // Appended piece by piece: GCC 12 at -O3 for 32 bits warns falsely
@@ -109,44 +95,42 @@ public:
         if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                            nullptr, &startup, &info)) {
             CloseHandle(info.hThread);
-            FProcess = info.hProcess;
+            process_.reset(info.hProcess);
         }
     }
     TSecondProcess(const TSecondProcess&) = delete;
     TSecondProcess& operator=(const TSecondProcess&) = delete;
     ~TSecondProcess() {
-        if (FProcess != nullptr) {
+        if (process_)
             Finish();
-            CloseHandle(FProcess);
-        }
     }
 
-    bool Started() const { return FProcess != nullptr; }
+    bool Started() const { return process_ != nullptr; }
 
     // True once the other process holds the name; false when it ended instead.
     bool Holds() const {
-        const HANDLE either[] = {FHeld.Get(), FProcess};
+        const HANDLE either[] = {held_.get(), process_.get()};
         return WaitForMultipleObjects(2, either, FALSE, Patience) == WAIT_OBJECT_0;
     }
 
     // Lets the other process end and gives its exit code.
     DWORD Finish() {
-        SetEvent(FRelease.Get());
+        SetEvent(release_.get());
         DWORD code = ExitBroken;
-        if (WaitForSingleObject(FProcess, Patience) == WAIT_OBJECT_0)
-            GetExitCodeProcess(FProcess, &code);
+        if (WaitForSingleObject(process_.get(), Patience) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process_.get(), &code);
         return code;
     }
 
 private:
-    TOwnedHandle FHeld;
-    TOwnedHandle FRelease;
-    HANDLE FProcess = nullptr;
+    UniqueHandle held_;
+    UniqueHandle release_;
+    UniqueHandle process_;
 };
 
 bool SemaphoreExists(const std::string& name) {
-    const TOwnedHandle semaphore(OpenSemaphoreA(SYNCHRONIZE, FALSE, name.c_str()));
-    return semaphore.Get() != nullptr;
+    const UniqueHandle semaphore(OpenSemaphoreA(SYNCHRONIZE, FALSE, name.c_str()));
+    return semaphore.get() != nullptr;
 }
 
 TEST(PrevInst, TheProgramsNameIsHeldByOneGuardAtATime) {
@@ -214,15 +198,15 @@ TEST(PrevInst, TheNameIsFreeAgainWhenTheHoldingProcessEnds) {
 // beside the one still ending.
 TEST(PrevInst, TheGuardOfARunStaysTakenUntilTheProcessHasEnded) {
     const std::string name = UniqueName("run");
-    const TOwnedHandle heldAtExit(
+    const UniqueHandle heldAtExit(
         CreateEventA(nullptr, TRUE, FALSE, HeldAtExitEventName(name).c_str()));
-    ASSERT_NE(heldAtExit.Get(), nullptr);
+    ASSERT_NE(heldAtExit.get(), nullptr);
     {
         TSecondProcess run(name, "--hold-run");
         ASSERT_TRUE(run.Started());
         EXPECT_EQ(run.Finish(), static_cast<DWORD>(ExitHeld));
     }
-    EXPECT_EQ(WaitForSingleObject(heldAtExit.Get(), 0), WAIT_OBJECT_0)
+    EXPECT_EQ(WaitForSingleObject(heldAtExit.get(), 0), WAIT_OBJECT_0)
         << "the name was let go before the process's last destructor ran";
     EXPECT_FALSE(SemaphoreExists(name)) << "the name outlived the process";
 

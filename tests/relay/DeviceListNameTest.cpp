@@ -2,6 +2,7 @@
 // entry opens: the list text goes to StartRelay exactly as the settings window
 // hands it on. The host's code page is ISO 8859-1 or UTF-8.
 #include "CodePageText.h"
+#include "DeviceList.h"
 #include "HostText.h"
 #include "Relay.h"
 #include "RelayFixture.h"

@@ -6,9 +6,34 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
+
+using ScanFunction = int (*)(const std::int16_t*, std::int32_t);
+
+struct ScanWay {
+    const char* name;
+    ScanFunction scan;
+};
+
+// The program's scan and each way it may be built with, that this build has.
+const ScanWay kScanWays[] = {
+    {"MaxSample", MaxSample},
+    {"Plain", MaxSamplePlain},
+#if defined(__SSE2__)
+    {"Sse2", MaxSampleSse2},
+#endif
+};
+
+// A failure names the way, not the bytes of the record.
+void PrintTo(const ScanWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class MaxSampleWays : public testing::TestWithParam<ScanWay> {};
 
 int Reference(const std::vector<std::int16_t>& samples, std::size_t count) {
     int peak = 0;
@@ -19,7 +44,10 @@ int Reference(const std::vector<std::int16_t>& samples, std::size_t count) {
 
 } // namespace
 
-TEST(MaxSample, MatchesAScalarScanAtEveryCount) {
+INSTANTIATE_TEST_SUITE_P(Each, MaxSampleWays, testing::ValuesIn(kScanWays),
+                         [](const auto& way) { return std::string(way.param.name); });
+
+TEST_P(MaxSampleWays, MatchesAScalarScanAtEveryCount) {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> any(-32768, 32767);
     for (int count = 0; count <= 700; ++count) {
@@ -30,8 +58,8 @@ TEST(MaxSample, MatchesAScalarScanAtEveryCount) {
         std::vector<unsigned char> shifted(samples.size() * 2 + 1);
         std::memcpy(shifted.data() + 1, samples.data(), samples.size() * 2);
         const auto* odd = reinterpret_cast<const std::int16_t*>(shifted.data() + 1);
-        ASSERT_EQ(MaxSample(samples.data(), count), Reference(samples, count)) << count;
-        ASSERT_EQ(MaxSample(odd, count), Reference(samples, count)) << count;
+        ASSERT_EQ(GetParam().scan(samples.data(), count), Reference(samples, count)) << count;
+        ASSERT_EQ(GetParam().scan(odd, count), Reference(samples, count)) << count;
     }
 }
 
@@ -41,7 +69,7 @@ struct PeakCase {
     int peak;
 };
 
-TEST(MaxSample, PeakCases) {
+TEST_P(MaxSampleWays, PeakCases) {
     const std::vector<PeakCase> cases = {
         {"empty", {}, 0},
         {"all zero", std::vector<std::int16_t>(160, 0), 0},
@@ -63,11 +91,12 @@ TEST(MaxSample, PeakCases) {
         {"single sample", {983}, 983},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MaxSample(c.samples.data(), static_cast<std::int32_t>(c.samples.size())), c.peak)
+        EXPECT_EQ(GetParam().scan(c.samples.data(), static_cast<std::int32_t>(c.samples.size())),
+                  c.peak)
             << c.what;
 }
 
-TEST(MaxSample, NegativeCountScansNothing) {
+TEST_P(MaxSampleWays, NegativeCountScansNothing) {
     const std::int16_t samples[] = {1000, 2000};
-    EXPECT_EQ(MaxSample(samples, -1), 0);
+    EXPECT_EQ(GetParam().scan(samples, -1), 0);
 }

@@ -4,6 +4,7 @@
 // (the list the settings window is filled from) is handed to StartRelay as
 // the settings window does it.
 #include "CodePageText.h"
+#include "DeviceList.h"
 #include "Relay.h"
 #include "WineSound.h"
 

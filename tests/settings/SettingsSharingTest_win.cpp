@@ -4,6 +4,7 @@
 
 #include "FileError.h"
 #include "TempFolder.h"
+#include "UniqueHandle.h"
 #include "WinApi.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,17 @@ namespace {
 
 class TOtherHandle {
 public:
-    TOtherHandle(const std::string& fileName, DWORD access, DWORD share)
-        : FHandle(CreateFileA(fileName.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    TOtherHandle(const TOtherHandle&) = delete;
-    TOtherHandle& operator=(const TOtherHandle&) = delete;
-    ~TOtherHandle() {
-        if (FHandle != INVALID_HANDLE_VALUE)
-            CloseHandle(FHandle);
+    TOtherHandle(const std::string& fileName, DWORD access, DWORD share) {
+        const HANDLE file = CreateFileA(fileName.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        // CreateFileA fails with INVALID_HANDLE_VALUE, not null.
+        if (file != INVALID_HANDLE_VALUE)
+            handle_.reset(file);
     }
-    bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return handle_ != nullptr; }
 
 private:
-    HANDLE FHandle;
+    UniqueHandle handle_;
 };
 
 class SettingsSharing : public testing::Test {
