@@ -11,7 +11,7 @@ What became of bursts at a relay's output is bursts.py's.
       its 50 ms pieces, so that a dropout, or the ringing of a hard edge,
       changes only the pieces it falls in), plus frames, rate, channels.
   analyse.py compare REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
-      lines REC up with REF by cross-correlation and compares them sample by
+      lines REC up with REF by cross-correlation (matching.best_lag) and compares them sample by
       sample over the whole of REF: delay_samples, differing (count of
       samples that are not equal), max_abs_diff, ref_peak, rec_peak (largest
       positive sample of REC within REF's span), and same_values: 1 when the
@@ -27,6 +27,7 @@ import functools
 
 import numpy as np
 
+import matching
 import wavfile
 
 
@@ -112,19 +113,11 @@ def load_pair(args):
     return rec, rec_rate, ref, ref_rate
 
 
-def best_lag(rec, ref, limit):
-    """The lag (0..limit samples) at which REC matches REF best."""
-    n = len(rec) + len(ref)
-    size = 1 << (n - 1).bit_length()
-    corr = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
-    return int(np.argmax(corr[:min(limit, size - 1) + 1]))
-
-
 def compare(args):
     rec, rec_rate, ref, ref_rate = load_pair(args)
     if rec_rate != ref_rate:
         raise SystemExit("compare: REF and REC need the same rate")
-    lag = best_lag(rec.astype(float), ref.astype(float), round(args.max_delay * rec_rate))
+    lag = matching.best_lag(rec, ref, round(args.max_delay * rec_rate))
     span = rec[lag:lag + len(ref)]
     if len(span) < len(ref):
         span = np.concatenate([span, np.zeros(len(ref) - len(span), dtype=span.dtype)])
