@@ -4,6 +4,7 @@
 //   wave_probe record OUT.wav CHANNELS RATE SECONDS   (default recording device)
 //   wave_probe play IN.wav [DEVICE]                   (16-bit PCM WAV; default device)
 // Prints "ok" and exits 0 on success, or the failing call and its result code.
+#include "WaveResultText.h"
 #include "WinApi.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ DWORD BufferBytes(WORD channels, DWORD rate) {
 }
 
 int Fail(const char* call, MMRESULT result) {
-    std::printf("%s failed: %u\n", call, result);
+    std::printf("%s failed: %s\n", call, WaveResultText(result).c_str());
     return 1;
 }
 
