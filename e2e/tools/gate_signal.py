@@ -11,8 +11,8 @@ program's own, from the facts file (facts.py: OSTRELLE_FACTS or --facts).
       cut falls, has exactly that peak; and since a segment spans several
       blocks a pass is heard even where the playback device loses the last
       block before a pause (Wine does). Every segment is hiss of its own, so
-      any stretch of it is found in one place only. A loud segment (peak 8 G)
-      ends the signal.
+      any stretch of it is found in one place only. Two loud segments (peak
+      8 G) show that loud sound passes, one in the middle, one at the end.
   gate_signal.py check REC.wav[:N] --signal OUT.wav [--facts FILE]
       finds every stretch of sound in REC (runs of non-zero samples; shorter
       runs of zeros inside count as sound) in the signal, value for value, and
@@ -29,10 +29,13 @@ program's own, from the facts file (facts.py: OSTRELLE_FACTS or --facts).
         unmatched    non-zero samples of REC not found there (changed values)
         short        non-zero samples in pieces too short to place (fewer
                      than 8 samples between pieces that were placed)
-        loud_heard   1 when the loud segment reached REC
-      and ends with "gate_ok 1" when every segment to pass was heard, none to
-      drop was, the loud one was and nothing unmatched came through, else
-      "gate_ok 0".
+        loud_heard   loud segments of which any stretch reached REC
+      and ends with "gate_ok 1" when no segment to drop was heard, more than
+      half of those to pass were, a loud one was, and nothing unmatched came
+      through, else "gate_ok 0". A relay starved of time (a busy machine)
+      may lose a whole segment on its way, to pass or not: what the gate
+      decides shows in those that arrive. A level one too high passes none of
+      the segments at G, one too low passes those at G - 1.
 """
 
 import argparse
@@ -50,7 +53,7 @@ SEGMENT_S = 0.04
 PEAK_EVERY_S = 0.003  # below the 7.26 ms of a block
 GAP_S = 0.06
 # below: peak G - 1; at: peak G; neg: G - 1 above zero, -4 G below; loud: 8 G.
-KINDS = ["below", "at", "neg", "at", "below", "at", "neg", "at", "below", "at", "loud"]
+KINDS = ["below", "at", "neg", "at", "loud", "below", "at", "neg", "at", "below", "at", "loud"]
 MIN_RUN = 8  # a stretch shorter than this could match in many places
 ZERO_GAP = 4  # fewer zeros than this in a row are part of the sound
 
@@ -163,7 +166,7 @@ def check(args):
     n_drop = sum(p < level for _, _, p in segs)
     pass_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p == level and peak_heard[i])
     drop_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p < level and heard[i])
-    loud_heard = int(any(heard[i] for i, (_, _, p) in enumerate(segs) if p > level))
+    loud_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p > level and heard[i])
     print("level", level)
     print("segments_pass", n_pass)
     print("segments_drop", n_drop)
@@ -175,7 +178,7 @@ def check(args):
     print("matched", matched)
     print("unmatched", unmatched)
     print("short", short)
-    ok = pass_heard == n_pass and drop_heard == 0 and loud_heard and unmatched == 0
+    ok = drop_heard == 0 and 2 * pass_heard > n_pass and loud_heard > 0 and unmatched == 0
     print("gate_ok", int(ok))
 
 

@@ -18,17 +18,20 @@ sys.path.insert(0, HERE)
 import wavfile  # noqa: E402
 
 
-def gated(signal, block, offset, passes, delay=300, split=None, lose_last=False):
+def gated(signal, block, offset, passes, delay=300, split=None, lose_last=False, lost=()):
     """What a relay with blocks of `block` samples (the first starting at
     `offset`) plays when `passes(block samples)` decides; played blocks come
     `delay` samples late. With `split` a block's first `split` samples are
     played at once and the rest only with the next block played; with
     `lose_last` the last block before each pause is lost, as Wine may lose
-    it."""
+    it; blocks that start within a span of `lost` (start, end) never reach
+    the gate, as on a machine too busy to keep up."""
     out = np.zeros(len(signal) + delay + 4 * block, dtype=np.int64)
     held = None
     last = None
     for start in range(offset, len(signal), block):
+        if any(a <= start < b for a, b in lost):
+            continue
         part = signal[start:start + block]
         at = delay + start
         if not passes(part):
@@ -86,12 +89,12 @@ class GateSignalTest(unittest.TestCase):
             troughs.append(self.signal[start:end].min())
             for first in range(start, end - 160 if peak <= self.LEVEL else start, 7):
                 self.assertEqual(self.signal[first:first + 160].max(), peak)
-        below, at = self.LEVEL - 1, self.LEVEL
-        self.assertEqual(peaks, [below, at, below, at, below, at, below, at, below, at,
-                                 8 * self.LEVEL])
+        below, at, loud = self.LEVEL - 1, self.LEVEL, 8 * self.LEVEL
+        self.assertEqual(peaks, [below, at, below, at, loud, below, at, below, at, below, at,
+                                 loud])
         # Loud below zero where it is to be dropped.
         self.assertEqual(troughs[2], -4 * self.LEVEL)
-        self.assertEqual(troughs[6], -4 * self.LEVEL)
+        self.assertEqual(troughs[7], -4 * self.LEVEL)
 
     def test_the_programs_gate_passes_at_any_block_alignment(self):
         for offset in (0, 37, 159):
@@ -112,6 +115,29 @@ class GateSignalTest(unittest.TestCase):
         for name, passes in wrong.items():
             with self.subTest(name):
                 self.assertEqual(self.check(gated(self.signal, 160, 11, passes))["gate_ok"], 0)
+
+    def test_segments_lost_on_the_way_hide_no_fault_of_the_gate(self):
+        import gate_signal
+        segs = gate_signal.segments(self.signal)
+        at = [(a, b) for a, b, p in segs if p == self.LEVEL]
+        loud = [(a, b) for a, b, p in segs if p > self.LEVEL]
+
+        def lose(spans):
+            return [(a - 200, b) for a, b in spans]  # the whole segment, from the block before
+
+        cases = {
+            "two of five segments at the level lost": (passes_at(self.LEVEL), lose(at[1:3]), 1),
+            "a loud segment lost": (passes_at(self.LEVEL), lose(loud[:1]), 1),
+            "three of five at the level lost: too few left to tell": (
+                passes_at(self.LEVEL), lose(at[:3]), 0),
+            "both loud segments lost": (passes_at(self.LEVEL), lose(loud), 0),
+            "a level one too high, with losses": (passes_at(self.LEVEL + 1), lose(at[:1]), 0),
+            "a level one too low, with losses": (passes_at(self.LEVEL - 1), lose(at[:2]), 0),
+        }
+        for name, (passes, lost, ok) in cases.items():
+            with self.subTest(name):
+                result = self.check(gated(self.signal, 160, 23, passes, lost=lost))
+                self.assertEqual(result["gate_ok"], ok, result)
 
     def test_changed_values_and_silence_fail(self):
         good = gated(self.signal, 160, 0, passes_at(self.LEVEL))
