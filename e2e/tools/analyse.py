@@ -90,33 +90,32 @@ def crossings(x):
     return found
 
 
-def tone(x, rate, piece_s=0.05):
+def tone(x, rate):
     """(frequency, peak, milliseconds) of the tone in X, as most of it shows
     it, wherever it arrived and however cut:
 
     - frequency: the median, over spans of whole periods about TONE_SPAN_S
-      long inside one run of sound, of the span's periods per second. A
-      block lost or played twice, or a stream that ran dry, moves the few
-      spans it falls in and nothing else (a transform over a piece that
-      holds such a join moves its strongest frequency).
-    - peak: the median largest sample of the pieces of PIECE_S that carry at
-      least half the loudest piece's level.
-    - milliseconds: how much of the tone the spans cover."""
+      long inside one run of sound, of the span's periods per second.
+    - peak: the median, over the same spans laid end to end, of the span's
+      largest sample.
+    - milliseconds: how much of the tone the spans cover.
+
+    A block lost or played twice, or a stream that ran dry, moves only the
+    few spans it falls in: a transform over a piece that holds such a join
+    moves its strongest frequency, and a resampler after it rings above the
+    tone's level."""
     runs = [c for c in crossings(x) if len(c) > 1]
     periods = np.concatenate([np.diff(c) for c in runs]) if runs else np.zeros(0)
     if len(periods) == 0:
         return 0.0, 0, 0.0
     k = max(1, round(TONE_SPAN_S * rate / float(np.median(periods))))
-    spans = [(c[k:] - c[:-k]) / k for c in runs if len(c) > k]
-    spans = np.concatenate(spans) if spans else periods
-    n = max(2, round(piece_s * rate))
-    pieces = [x[i:i + n].astype(float) for i in range(0, len(x) - n + 1, n)]
-    levels = [np.sqrt(np.mean(p ** 2)) for p in pieces]
-    peak = 0
-    if pieces and max(levels) > 0:
-        peak = int(np.median([p.max() for p, level in zip(pieces, levels)
-                              if level >= max(levels) / 2]))
-    return float(rate / np.median(spans)), peak, float(periods.sum() / rate * 1000)
+    long_runs = [c for c in runs if len(c) > k] or runs
+    k = min(k, min(len(c) - 1 for c in long_runs))
+    spans = np.concatenate([(c[k:] - c[:-k]) / k for c in long_runs])
+    peaks = [x[int(np.ceil(a)):int(b) + 1].max()
+             for c in long_runs for a, b in zip(c[:-k:k], c[k::k])]
+    return (float(rate / np.median(spans)), int(np.median(peaks)),
+            float(periods.sum() / rate * 1000))
 
 
 def stats(args):
