@@ -11,6 +11,8 @@
 // freeing a block happen outside it.
 #include "mWavInOut.h"
 
+#include "RelayTrace.h"
+
 #include <cstring>
 
 namespace {
@@ -34,8 +36,10 @@ std::int64_t TCapturedBlock::Live() {
 TWaveInRec& WaveIn = *new TWaveInRec;
 
 void PushBlock(const void* data, std::int32_t size) {
-    if (WaveIn.Count.load() >= MaxQueuedBlocks)
+    if (WaveIn.Count.load() >= MaxQueuedBlocks) {
+        TraceRelay(TRelayStep::QueueFull);
         return;
+    }
     auto block =
         std::make_unique<TCapturedBlock>(data, size > 0 ? static_cast<std::size_t>(size) : 0);
     std::lock_guard held(WaveIn.Lock);

@@ -1,5 +1,6 @@
 #include "Pump.h"
 
+#include "RelayTrace.h"
 #include "mWavInOut.h"
 
 #include <algorithm>
@@ -59,10 +60,13 @@ int MaxSample(const std::int16_t* samples, std::int32_t count) {
 }
 
 void RunPump() {
+    TraceRelay(TRelayStep::PumpRun);
     while (auto block = PopBlock()) {
         const auto count = static_cast<std::int32_t>(block->Size() / 2);
         // An odd last byte is not judged, but a block that passes is played whole.
-        if (MaxSample(reinterpret_cast<const std::int16_t*>(block->Data()), count) >= GateThreshold)
+        const int peak = MaxSample(reinterpret_cast<const std::int16_t*>(block->Data()), count);
+        TraceRelay(TRelayStep::Judged, peak);
+        if (peak >= GateThreshold)
             PlayBlock(block->Data(), static_cast<std::int32_t>(block->Size()));
     }
 }

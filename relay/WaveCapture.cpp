@@ -10,6 +10,8 @@
 // it at the device, the close refused and later recordings queued after it.
 #include "mWavInOut.h"
 
+#include "RelayTrace.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -88,6 +90,7 @@ void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR, DWORD_PTR pa
     // the buffer's end.
     const DWORD recorded = std::min(header.dwBytesRecorded, header.dwBufferLength);
     PushBlock(header.lpData, static_cast<std::int32_t>(recorded));
+    TraceRelay(TRelayStep::Captured, recorded);
     header.dwBytesRecorded = 0;
     std::lock_guard held(RequeueLock);
     if (!CaptureStopping)

@@ -5,6 +5,7 @@
 #include "mWavInOut.h"
 
 #include "BlockCopy.h"
+#include "RelayTrace.h"
 
 #include <atomic>
 #include <chrono>
@@ -105,9 +106,11 @@ void PlayBlock(const void* data, std::int32_t size) {
         BlockCopy(slot.lpData, data, size);
         ClearMmxState();
         slot.dwBufferLength = static_cast<DWORD>(size);
+        TraceRelay(TRelayStep::Written, i);
         waveOutWrite(WaveOutHandle, &slot, sizeof(WAVEHDR));
         return;
     }
+    TraceRelay(TRelayStep::NoSlot);
 }
 
 // Run once the pump is off, so no slot is claimed meanwhile. The reset hands
@@ -132,6 +135,7 @@ void CALLBACK WaveOutCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR paramete
         return;
     auto& played = *reinterpret_cast<WAVEHDR*>(parameter1);
     const DWORD_PTR n = std::atomic_ref<DWORD_PTR>(played.dwUser).load();
+    TraceRelay(TRelayStep::SlotDone, static_cast<std::int64_t>(n));
     // A number that names no slot frees nothing.
     if (n < static_cast<DWORD_PTR>(WaveBufferCount))
         Marker(WaveOutHeaders[n]).store(SlotFree);

@@ -81,20 +81,42 @@ def delay_summary(runs):
 # ---- trace ------------------------------------------------------------------
 
 def trace_log(path):
-    events = np.loadtxt(path, dtype=str, ndmin=2) if os.path.getsize(path) else np.zeros((0, 4))
-    t = events[:, 0].astype(np.int64) / 1000.0
-    kind = events[:, 1]
-    a = events[:, 2].astype(np.int64)
-    b = events[:, 3].astype(np.int64)
+    """Figures from relay_trace's log of the relay's steps (see its header)."""
+    times, kinds, values = [], [], []
+    with open(path) as f:
+        for line in f:
+            t, k, v = line.split()
+            times.append(int(t) / 1000.0)
+            kinds.append(k)
+            values.append(int(v))
+    t = np.array(times)
+    kind = np.array(kinds, dtype=str)
     caps = np.diff(t[kind == "c"])
     pumps = np.diff(t[kind == "p"])
-    ages = b[kind == "w"] / 1000.0
+    # The queue is first in, first out: the k-th block the pump takes is the
+    # k-th buffer the capture callback queued (a q line drops the buffer of
+    # the c line after it). A w line belongs to the block taken just before
+    # it on the pump's thread.
+    queued, dropping = [], False
+    for ti, k in zip(times, kinds):
+        if k == "q":
+            dropping = True
+        elif k == "c":
+            if not dropping:
+                queued.append(ti)
+            dropping = False
+    ages, taken, recorded = [], 0, None
     pending, holds = {}, []
-    for ti, k, ai in zip(t, kind, a):
-        if k == "w":
-            pending[ai] = ti
-        elif k == "d" and ai in pending:
-            holds.append(ti - pending.pop(ai))
+    for ti, k, v in zip(times, kinds, values):
+        if k == "j":
+            recorded = queued[taken] if taken < len(queued) else None
+            taken += 1
+        elif k == "w":
+            if recorded is not None:
+                ages.append(ti - recorded)
+            pending[v] = ti
+        elif k == "d" and v in pending:
+            holds.append(ti - pending.pop(v))
     pct = lambda x, q: float(np.percentile(x, q)) if len(x) else None
     return {
         "capture_pairs": float(np.mean(caps < 1.0)) if len(caps) else None,
@@ -110,9 +132,12 @@ def trace_log(path):
     }
 
 
+TRACES = ("pump", "direct", "dense", "latency10")
+
+
 def trace_summary(out):
     modes = {}
-    for mode in ("pump", "direct", "open", "latency10"):
+    for mode in TRACES:
         path = os.path.join(out, f"trace-{mode}.json")
         if not os.path.exists(path):
             continue
@@ -418,17 +443,18 @@ def why_section(by, traces, dense, cost, bench):
     med = lambda mode: (float(np.median(t[mode]["result"]["onset_ms"]))
                         if mode in t and t[mode]["result"]["onset_ms"] else None)
     log = lambda mode, key: t[mode]["log"][key] if mode in t and t[mode]["log"] else None
-    L += ["`bench/program/relay_trace.cpp` is a relay built like the program (same buffer "
-          "sizes and counts, queue bound, 5 ms multimedia-timer pump on a worker thread, gate) "
-          "that logs the time of every step. It ran three ways, each over the same bursts: "
-          "*pump*, as the program; *direct*, playing each block from the capture callback "
-          "itself (no queue, no pump: the least delay any relay on the wave interface can "
-          "have here); *open*, as the program but playing every block, so the playback "
-          "stream never runs dry.", "",
+    L += ["`bench/program/relay_trace.cpp` runs the program's own relay code (the same "
+          "start and stop, pump timer, queue, gate and slots, format row 3) with the relay's "
+          "trace hook set, which logs the time of every step. It ran three ways: *pump*, as "
+          "the program, over the bursts above; *direct*, over the same bursts, with no pump "
+          "timer: the pump runs in the capture callback the moment a buffer is queued (no "
+          "wait for the pump: the least delay any relay on the wave interface can have "
+          "here); *dense*, as the program, over bursts 5 ms apart, so the gate is held open, "
+          "every block is played and the playback stream never runs dry.", "",
           "| relay_trace | onset delay median (ms) | split | late | cut | no free slot | "
           "age at write median / p90 (ms) | slot held median / p90 / max (ms) |",
           "|---|---:|---:|---:|---:|---:|---:|---:|"]
-    for mode in ("pump", "direct", "open"):
+    for mode in ("pump", "direct", "dense"):
         if mode not in t:
             continue
         r = t[mode]["result"]
@@ -467,15 +493,15 @@ def why_section(by, traces, dense, cost, bench):
           "count. The last buffer of a burst, written after such a stop, is held until the "
           "next burst arrives and is played with it, about 200 ms late: the *late* count. "
           "Both happen in *direct* too, without the pump, and hardly ever in "
-          "*open*, where the stream never runs dry; the loopback never lets its stream run "
+          "*dense*, where the stream never runs dry; the loopback never lets its stream run "
           "dry either.",
           ]
-    if "open" in t and log("open", "no_slot") is not None:
+    if "dense" in t and log("dense", "no_slot") is not None:
         text = (f"- **Five slots are not always enough under Wine.** With the stream never "
-                f"dry (*open*) Wine holds a slot {fmt(log('open', 'hold_median'))} ms "
-                f"(median), up to {fmt(log('open', 'hold_max'))} ms, while five slots "
-                f"hold 36.3 ms of sound: {log('open', 'no_slot')} blocks of "
-                f"{log('open', 'writes') + log('open', 'no_slot')} found no free slot and were "
+                f"dry (*dense*) Wine holds a slot {fmt(log('dense', 'hold_median'))} ms "
+                f"(median), up to {fmt(log('dense', 'hold_max'))} ms, while five slots "
+                f"hold 36.3 ms of sound: {log('dense', 'no_slot')} blocks of "
+                f"{log('dense', 'writes') + log('dense', 'no_slot')} found no free slot and were "
                 "dropped.")
         if dense:
             d = dense["program"]

@@ -6,12 +6,13 @@ What became of bursts at a relay's output is bursts.py's.
       per channel N: chN.peak (largest positive sample), chN.trough (most
       negative), chN.rms, chN.hz (dominant frequency), chN.nonzero (count of
       samples that are not 0), chN.first_s / chN.last_s (first and last
-      non-zero sample, s; -1 if none), chN.tone_hz / chN.tone_peak (the
-      frequency and peak of a tone as most of it shows them: the medians over
-      its 50 ms pieces, so that a dropout, or the ringing of a hard edge,
-      changes only the pieces it falls in), plus frames, rate, channels.
+      non-zero sample, s; -1 if none), chN.tone_hz / chN.tone_peak /
+      chN.tone_ms (the frequency and peak of a tone as most of it shows them,
+      and how much of it there is: see tone(); a dropout, a lost or doubled
+      block, or the ringing of a hard edge changes only the stretch it falls
+      in), plus frames, rate, channels.
   analyse.py compare REC.wav[:N] --ref REF.wav[:N] [--max-delay 2]
-      lines REC up with REF by cross-correlation and compares them sample by
+      lines REC up with REF by cross-correlation (matching.best_lag) and compares them sample by
       sample over the whole of REF: delay_samples, differing (count of
       samples that are not equal), max_abs_diff, ref_peak, rec_peak (largest
       positive sample of REC within REF's span), and same_values: 1 when the
@@ -27,6 +28,7 @@ import functools
 
 import numpy as np
 
+import matching
 import wavfile
 
 
@@ -70,17 +72,50 @@ def dominant_hz(x, rate, size=0):
     return float(k / (size * (1 / rate)))
 
 
-def tone(x, rate, piece_s=0.05):
-    """(frequency, peak) of the tone in X: the medians over its pieces of
-    PIECE_S that carry at least half the loudest piece's level."""
-    n = max(2, round(piece_s * rate))
-    pieces = [x[i:i + n].astype(float) for i in range(0, len(x) - n + 1, n)]
-    levels = [np.sqrt(np.mean(p ** 2)) for p in pieces]
-    if not pieces or max(levels) == 0:
-        return 0.0, 0
-    loud = [p for p, level in zip(pieces, levels) if level >= max(levels) / 2]
-    hz = np.median([dominant_hz(p, rate, 1 << 16) for p in loud])
-    return float(hz), int(np.median([p.max() for p in loud]))
+# Fewer zero samples than this in a row are part of a tone (a sine sampled at
+# 44100 touches 0 now and then); more are a stream that ran dry.
+TONE_ZERO_GAP = 4
+# A tone's frequency is taken over spans of whole periods about this long.
+TONE_SPAN_S = 0.003
+
+
+def crossings(x):
+    """Where x crosses zero upwards within each run of sound, in samples,
+    interpolated: one array per run. Digital silence ends a run."""
+    found = []
+    for s, e in matching.runs(x != 0, TONE_ZERO_GAP):
+        seg = x[s:e].astype(float)
+        i = np.flatnonzero((seg[:-1] < 0) & (seg[1:] >= 0))
+        found.append(s + i + seg[i] / (seg[i] - seg[i + 1]))
+    return found
+
+
+def tone(x, rate):
+    """(frequency, peak, milliseconds) of the tone in X, as most of it shows
+    it, wherever it arrived and however cut:
+
+    - frequency: the median, over spans of whole periods about TONE_SPAN_S
+      long inside one run of sound, of the span's periods per second.
+    - peak: the median, over the same spans laid end to end, of the span's
+      largest sample.
+    - milliseconds: how much of the tone the spans cover.
+
+    A block lost or played twice, or a stream that ran dry, moves only the
+    few spans it falls in: a transform over a piece that holds such a join
+    moves its strongest frequency, and a resampler after it rings above the
+    tone's level."""
+    runs = [c for c in crossings(x) if len(c) > 1]
+    periods = np.concatenate([np.diff(c) for c in runs]) if runs else np.zeros(0)
+    if len(periods) == 0:
+        return 0.0, 0, 0.0
+    k = max(1, round(TONE_SPAN_S * rate / float(np.median(periods))))
+    long_runs = [c for c in runs if len(c) > k] or runs
+    k = min(k, min(len(c) - 1 for c in long_runs))
+    spans = np.concatenate([(c[k:] - c[:-k]) / k for c in long_runs])
+    peaks = [x[int(np.ceil(a)):int(b) + 1].max()
+             for c in long_runs for a, b in zip(c[:-k:k], c[k::k])]
+    return (float(rate / np.median(spans)), int(np.median(peaks)),
+            float(periods.sum() / rate * 1000))
 
 
 def stats(args):
@@ -98,9 +133,10 @@ def stats(args):
         print(f"ch{c}.trough", int(x.min(initial=0)))
         print(f"ch{c}.rms", f"{np.sqrt(np.mean(x.astype(float) ** 2)) if len(x) else 0.0:.2f}")
         print(f"ch{c}.hz", f"{dominant_hz(x, rate):.1f}")
-        hz, peak = tone(x, rate)
+        hz, peak, ms = tone(x, rate)
         print(f"ch{c}.tone_hz", f"{hz:.1f}")
         print(f"ch{c}.tone_peak", peak)
+        print(f"ch{c}.tone_ms", f"{ms:.1f}")
         print(f"ch{c}.nonzero", len(nz))
         print(f"ch{c}.first_s", f"{(first + nz[0]) / rate:.6f}" if len(nz) else -1)
         print(f"ch{c}.last_s", f"{(first + nz[-1]) / rate:.6f}" if len(nz) else -1)
@@ -112,19 +148,11 @@ def load_pair(args):
     return rec, rec_rate, ref, ref_rate
 
 
-def best_lag(rec, ref, limit):
-    """The lag (0..limit samples) at which REC matches REF best."""
-    n = len(rec) + len(ref)
-    size = 1 << (n - 1).bit_length()
-    corr = np.fft.irfft(np.fft.rfft(rec, size) * np.conj(np.fft.rfft(ref, size)), size)
-    return int(np.argmax(corr[:min(limit, size - 1) + 1]))
-
-
 def compare(args):
     rec, rec_rate, ref, ref_rate = load_pair(args)
     if rec_rate != ref_rate:
         raise SystemExit("compare: REF and REC need the same rate")
-    lag = best_lag(rec.astype(float), ref.astype(float), round(args.max_delay * rec_rate))
+    lag = matching.best_lag(rec, ref, round(args.max_delay * rec_rate))
     span = rec[lag:lag + len(ref)]
     if len(span) < len(ref):
         span = np.concatenate([span, np.zeros(len(ref) - len(span), dtype=span.dtype)])

@@ -20,7 +20,8 @@ analyse reads a probe recording (REC, one sample clock for every device): the
 input on channel N and each relay's output on channel M. It cuts each output
 into pieces (runs of sound; quieter than a twentieth of the burst level for
 more than 1.5 ms ends a piece), finds where each piece came from by normalised
-cross-correlation with the input up to max-delay seconds earlier, and gives
+cross-correlation with the input up to max-delay seconds earlier
+(matching.locate), and gives
 every input burst:
   - onset delay: how long after it reached the input its first sound left
     the output (ms), and the delay of each piece;
@@ -45,6 +46,7 @@ import json
 
 import numpy as np
 
+import matching
 import wavfile
 from signals import band_noise
 
@@ -93,47 +95,20 @@ def pieces(x, rate, level):
     frame = round(FRAME_S * rate)
     n = len(x) // frame
     loud = np.abs(x[:n * frame]).reshape(n, frame).max(axis=1) >= level
-    idx = np.flatnonzero(loud)
-    if len(idx) == 0:
-        return []
-    breaks = np.flatnonzero(np.diff(idx) > round(JOIN_S / FRAME_S) + 1)
-    starts = np.concatenate([[idx[0]], idx[breaks + 1]])
-    ends = np.concatenate([idx[breaks], [idx[-1]]]) + 1
     zeros = round(ZERO_S * rate)
-    runs = []
-    for s, e in zip(starts * frame, ends * frame):
+    found = []
+    for s, e in matching.runs(loud, round(JOIN_S / FRAME_S) + 1):
+        s, e = s * frame, e * frame
         seg = x[s:e]
         # Split at stretches of exact zeros.
-        z = np.concatenate([[False], seg == 0, [False]]).astype(np.int8)
-        edges = np.flatnonzero(np.diff(z))
-        cuts = [(a, b) for a, b in zip(edges[::2], edges[1::2]) if b - a >= zeros]
-        bounds = [0] + [c for a, b in cuts for c in (a, b)] + [len(seg)]
+        cuts = [c for a, b in matching.runs(seg == 0) if b - a >= zeros for c in (a, b)]
+        bounds = [0] + cuts + [len(seg)]
         for a, b in zip(bounds[::2], bounds[1::2]):
             # Sample-exact edges: the first and last sample at the level.
             inside = np.flatnonzero(np.abs(seg[a:b]) >= level)
             if len(inside):
-                runs.append((s + a + int(inside[0]), s + a + int(inside[-1]) + 1))
-    return runs
-
-
-def locate(piece, ref, lo, hi):
-    """Where in ref[lo:hi] piece matches best: (position, normalised correlation)."""
-    lo = max(lo, 0)
-    hi = min(hi, len(ref))
-    window = ref[lo:hi]
-    n = len(piece)
-    if len(window) < n:
-        return None, 0.0
-    size = 1 << (len(window) + n - 1).bit_length()
-    corr = np.fft.irfft(np.fft.rfft(window, size) * np.conj(np.fft.rfft(piece, size)), size)
-    corr = corr[:len(window) - n + 1]
-    energy = np.concatenate([[0.0], np.cumsum(window * window)])
-    seg = energy[n:] - energy[:-n]
-    norm = np.sqrt(np.maximum(seg, 1e-9) * float(np.dot(piece, piece)))
-    with np.errstate(invalid="ignore", divide="ignore"):
-        score = np.divide(corr, norm, out=np.zeros_like(corr), where=seg > 1e-3 * seg.max(initial=0))
-    best = int(np.argmax(score))
-    return lo + best, float(score[best])
+                found.append((s + a + int(inside[0]), s + a + int(inside[-1]) + 1))
+    return found
 
 
 def matched_length(x, y, window):
@@ -177,7 +152,8 @@ def trace(piece_start, piece, ref, rate, level, max_delay, out):
         at = piece_start + pos
         length = 0
         size = min(probe, n - pos)
-        src, score = locate(piece[pos:pos + size], ref, at - round(max_delay * rate), at + size)
+        src, score = matching.locate(piece[pos:pos + size], ref, at - round(max_delay * rate),
+                                     at + size)
         if src is not None and score >= MATCH:
             length = matched_length(piece[pos:], ref[src:], step)
         if length == 0:

@@ -3,14 +3,15 @@
 every device at once (the rig's probe).
 
   demo_report.py PROBE.wav --mic N --cable N [--speakers N] --layout FILE
-                 --out-dir DIR
+                 --out-dir DIR [--facts FILE]
 
 N is the probe channel holding a device's left channel (its right one is the
 next). FILE lists what was played into the recording device, one part a line:
 "speech START END" or "hiss START END", in seconds from the start of what was
 played. Writes DIR/input.wav (what the recording device heard), DIR/output.wav
 (what reached the chosen playback device) and DIR/input-output.png (the two
-against time), and prints a short report.
+against time), and prints a short report. The gate's level is the program's,
+from the facts file (facts.py: OSTRELLE_FACTS or --facts).
 """
 
 import argparse
@@ -22,9 +23,10 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
+import facts  # noqa: E402
+import matching  # noqa: E402
 import wavfile  # noqa: E402
 
-GATE = 984
 BLOCK_S = 640 / 88200  # what one recorded buffer holds, in every format
 
 
@@ -41,13 +43,10 @@ def delay_in(inp, out, rate, start, end, limit):
     """Delay of out behind inp over [start, end) by cross-correlation, in
     samples, searched from 0 to limit; None where out is silent there."""
     a, b = round(start * rate), round(end * rate)
-    x = inp[a:b].astype(float)
-    y = out[a:b + limit].astype(float)
+    x, y = inp[a:b], out[a:b + limit]
     if not np.any(x) or not np.any(y):
         return None
-    n = 1 << int(np.ceil(np.log2(len(x) + len(y))))
-    corr = np.fft.irfft(np.fft.rfft(y, n) * np.conj(np.fft.rfft(x, n)), n)[:limit]
-    return int(np.argmax(corr))
+    return matching.best_lag(y, x, limit - 1)
 
 
 def main():
@@ -59,8 +58,10 @@ def main():
     p.add_argument("--speakers", type=int)
     p.add_argument("--layout", required=True)
     p.add_argument("--out-dir", required=True)
+    p.add_argument("--facts")
     args = p.parse_args()
 
+    gate = facts.read(args.facts).gate
     probe, rate = wavfile.read(args.probe)
     inp = probe[:, args.mic:args.mic + 2].astype(np.int64)
     out = probe[:, args.cable:args.cable + 2].astype(np.int64)
@@ -68,10 +69,10 @@ def main():
     wavfile.write(os.path.join(args.out_dir, "output.wav"), out, rate)
 
     # Where what was played starts in the recording.
-    heard = np.flatnonzero(np.any(inp != 0, axis=1))
-    if len(heard) == 0:
+    heard = matching.runs(np.any(inp != 0, axis=1))
+    if not heard:
         raise SystemExit("the recording device heard nothing")
-    origin = heard[0] / rate
+    origin = heard[0][0] / rate
     parts = [(k, s + origin, e + origin) for k, s, e in read_layout(args.layout)]
 
     # The input cut into blocks as the program records it: blocks of the
@@ -79,7 +80,7 @@ def main():
     block = round(BLOCK_S * rate)
     first, last = round(parts[0][1] * rate), round(parts[-1][2] * rate)
     blocks = inp[first:first + (last - first) // block * block].reshape(-1, block * 2)
-    quiet = blocks.max(axis=1) < GATE
+    quiet = blocks.max(axis=1) < gate
     sound = np.any(blocks != 0, axis=1)
 
     def kind_of_block(i):
@@ -141,7 +142,7 @@ def main():
     t = np.arange(len(inp)) / rate
     fig, axes = plt.subplots(2, 1, figsize=(14, 6), sharex=True, sharey=True)
     titles = ("input: the default recording device (Mic_In); shaded: the quiet hiss between "
-              "the phrases (peak 400); dashed: the gate's level, 984",
+              f"the phrases (peak 400); dashed: the gate's level, {gate}",
               "output: Cable_Out, the chosen playback device")
     for ax, data, title, colour in ((axes[0], inp[:, 0], titles[0], "tab:blue"),
                                     (axes[1], out[:, 0], titles[1], "tab:orange")):
@@ -149,7 +150,7 @@ def main():
             if kind == "hiss":
                 ax.axvspan(s, e, color="tab:red", alpha=0.08, lw=0)
         ax.plot(t, data, color=colour, lw=0.4)
-        ax.axhline(GATE, color="grey", lw=0.6, ls="--")
+        ax.axhline(gate, color="grey", lw=0.6, ls="--")
         ax.set_title(title, loc="left", fontsize=10)
         ax.set_ylabel("sample value")
         # Linear up to the gate's level, logarithmic above, so the quiet hiss

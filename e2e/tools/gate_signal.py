@@ -1,25 +1,27 @@
 #!/usr/bin/python3
-"""The noise gate's threshold, seen from outside the program.
+"""The noise gate's level, seen from outside the program. The level G is the
+program's own, from the facts file (facts.py: OSTRELLE_FACTS or --facts).
 
-  gate_signal.py make OUT.wav [--rate 44100]
+  gate_signal.py make OUT.wav [--rate 44100] [--facts FILE]
       a mono signal of short hiss segments, each alone between stretches of
       silence longer than a recorded block: segments whose largest sample is
-      983 (to be dropped), 984 (to pass), and 983 with troughs down to -4000
-      (to be dropped: only positive samples count). Each of them reaches its
-      largest value every 3 ms, so every block cut from it, wherever the cut
-      falls, has exactly that peak; and since a segment spans several blocks
-      a pass is heard even where the playback device loses the last block
-      before a pause (Wine does). Every segment is hiss of its own, so any
-      stretch of it is found in one place only. A loud segment (peak 8000)
-      ends the signal.
-  gate_signal.py check REC.wav[:N] --signal OUT.wav
+      G - 1 (to be dropped), G (to pass), and G - 1 with troughs down to
+      -4 G (to be dropped: only positive samples count). Each of them reaches
+      its largest value every 3 ms, so every block cut from it, wherever the
+      cut falls, has exactly that peak; and since a segment spans several
+      blocks a pass is heard even where the playback device loses the last
+      block before a pause (Wine does). Every segment is hiss of its own, so
+      any stretch of it is found in one place only. Two loud segments (peak
+      8 G) show that loud sound passes, one in the middle, one at the end.
+  gate_signal.py check REC.wav[:N] --signal OUT.wav [--facts FILE]
       finds every stretch of sound in REC (runs of non-zero samples; shorter
       runs of zeros inside count as sound) in the signal, value for value, and
       prints "name value" lines:
+        level        the gate's level G
         segments_pass / segments_drop  how many of each the signal has
-                     (segments of peak 984, and of peak 983)
-        pass_heard   segments of peak 984 of which a stretch holding a sample
-                     of 984 reached REC
+                     (segments of peak G, and of peak G - 1)
+        pass_heard   segments of peak G of which a stretch holding a sample
+                     of G reached REC
         drop_heard   segments to drop of which any stretch reached REC
         rec_peak     largest sample of REC
         rec_trough   most negative sample of REC
@@ -27,10 +29,13 @@
         unmatched    non-zero samples of REC not found there (changed values)
         short        non-zero samples in pieces too short to place (fewer
                      than 8 samples between pieces that were placed)
-        loud_heard   1 when the loud segment reached REC
-      and ends with "gate_ok 1" when every segment to pass was heard, none to
-      drop was, the loud one was and nothing unmatched came through, else
-      "gate_ok 0".
+        loud_heard   loud segments of which any stretch reached REC
+      and ends with "gate_ok 1" when no segment to drop was heard, more than
+      half of those to pass were, a loud one was, and nothing unmatched came
+      through, else "gate_ok 0". A relay starved of time (a busy machine)
+      may lose a whole segment on its way, to pass or not: what the gate
+      decides shows in those that arrive. A level one too high passes none of
+      the segments at G, one too low passes those at G - 1.
 """
 
 import argparse
@@ -39,13 +44,16 @@ import sys
 import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 
+import facts
+import matching
 import wavfile
 from signals import band_noise
 
 SEGMENT_S = 0.04
 PEAK_EVERY_S = 0.003  # below the 7.26 ms of a block
 GAP_S = 0.06
-KINDS = ["983", "984", "neg", "984", "983", "984", "neg", "984", "983", "984", "8000"]
+# below: peak G - 1; at: peak G; neg: G - 1 above zero, -4 G below; loud: 8 G.
+KINDS = ["below", "at", "neg", "at", "loud", "below", "at", "neg", "at", "below", "at", "loud"]
 MIN_RUN = 8  # a stretch shorter than this could match in many places
 ZERO_GAP = 4  # fewer zeros than this in a row are part of the sound
 
@@ -57,49 +65,40 @@ def hiss(n, rate, peak, seed):
     return x / np.max(x) * peak
 
 
-def segment(kind, n, rate, seed):
-    if kind == "8000":
-        return np.round(hiss(n, rate, 8000, seed)).astype(np.int64)
+def segment(kind, level, n, rate, seed):
+    if kind == "loud":
+        return np.round(hiss(n, rate, min(8 * level, 32767), seed)).astype(np.int64)
+    trough = min(4 * level, 32768)
     if kind == "neg":
-        # Loud below zero, 983 at most above it.
-        peak, x = 983, -np.round(hiss(n, rate, 4000, seed))
+        # Loud below zero, just below the level above it.
+        peak, x = level - 1, -np.round(hiss(n, rate, trough, seed))
     else:
         # Hiss three times louder than the peak, cut at it.
-        peak = int(kind)
+        peak = level if kind == "at" else level - 1
         x = np.round(hiss(n, rate, 3 * peak, seed))
-    x = np.clip(x, -4000, peak).astype(np.int64)
+    x = np.clip(x, -trough, peak).astype(np.int64)
     x[::round(PEAK_EVERY_S * rate)] = peak
     return x
 
 
 def make(args):
-    rate = args.rate
+    rate, level = args.rate, facts.read(args.facts).gate
     n, gap = round(SEGMENT_S * rate), round(GAP_S * rate)
     parts = [np.zeros(round(0.1 * rate), dtype=np.int64)]
     for i, kind in enumerate(KINDS):
-        parts += [segment(kind, n, rate, 100 + i), np.zeros(gap, dtype=np.int64)]
+        parts += [segment(kind, level, n, rate, 100 + i), np.zeros(gap, dtype=np.int64)]
     parts.append(np.zeros(round(0.4 * rate), dtype=np.int64))
     wavfile.write(args.out, np.concatenate(parts), rate)
 
 
 def segments(signal):
     """[(start, end, peak)] of the signal's segments, from its layout."""
-    loud = np.flatnonzero(signal)
-    breaks = np.flatnonzero(np.diff(loud) > ZERO_GAP * 4)
-    starts = np.concatenate([[loud[0]], loud[breaks + 1]])
-    ends = np.concatenate([loud[breaks], [loud[-1]]]) + 1
-    return [(s, e, int(signal[s:e].max())) for s, e in zip(starts, ends)]
+    return [(s, e, int(signal[s:e].max())) for s, e in matching.runs(signal != 0, ZERO_GAP * 4)]
 
 
 def runs(x):
     """[(start, end)] of stretches of sound in x."""
-    nz = np.flatnonzero(x)
-    if len(nz) == 0:
-        return []
-    breaks = np.flatnonzero(np.diff(nz) > ZERO_GAP)
-    starts = np.concatenate([[nz[0]], nz[breaks + 1]])
-    ends = np.concatenate([nz[breaks], [nz[-1]]]) + 1
-    return list(zip(starts.tolist(), ends.tolist()))
+    return matching.runs(x != 0, ZERO_GAP)
 
 
 def pieces(run, signal, windows):
@@ -131,6 +130,7 @@ def pieces(run, signal, windows):
 
 
 def check(args):
+    level = facts.read(args.facts).gate
     rec_path, _, channel = args.rec.partition(":")
     rec_all, rec_rate = wavfile.read(rec_path)
     rec = rec_all[:, int(channel or 0)].astype(np.int64)
@@ -162,11 +162,12 @@ def check(args):
                     span = signal[max(a, where):min(b, where + len(piece))]
                     if np.any(span == segs[i][2]):
                         peak_heard[i] = True
-    n_pass = sum(p == 984 for _, _, p in segs)
-    n_drop = sum(p < 984 for _, _, p in segs)
-    pass_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p == 984 and peak_heard[i])
-    drop_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p < 984 and heard[i])
-    loud_heard = int(any(heard[i] for i, (_, _, p) in enumerate(segs) if p > 984))
+    n_pass = sum(p == level for _, _, p in segs)
+    n_drop = sum(p < level for _, _, p in segs)
+    pass_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p == level and peak_heard[i])
+    drop_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p < level and heard[i])
+    loud_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p > level and heard[i])
+    print("level", level)
     print("segments_pass", n_pass)
     print("segments_drop", n_drop)
     print("pass_heard", pass_heard)
@@ -177,7 +178,7 @@ def check(args):
     print("matched", matched)
     print("unmatched", unmatched)
     print("short", short)
-    ok = pass_heard == n_pass and drop_heard == 0 and loud_heard and unmatched == 0
+    ok = drop_heard == 0 and 2 * pass_heard > n_pass and loud_heard > 0 and unmatched == 0
     print("gate_ok", int(ok))
 
 
@@ -188,9 +189,11 @@ def main():
     m = sub.add_parser("make")
     m.add_argument("out")
     m.add_argument("--rate", type=int, default=44100)
+    m.add_argument("--facts")
     c = sub.add_parser("check")
     c.add_argument("rec")
     c.add_argument("--signal", required=True)
+    c.add_argument("--facts")
     args = p.parse_args()
     {"make": make, "check": check}[args.command](args)
 

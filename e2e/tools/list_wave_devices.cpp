@@ -6,6 +6,7 @@
 // The end-to-end rig runs it to prove that Wine lists the private sound
 // server's devices under the names the tests choose. Names are printed as
 // UTF-8 so a test can compare them byte for byte.
+#include "WaveResultText.h"
 #include "WinApi.h"
 
 #include <cstdio>
@@ -24,8 +25,8 @@ std::string Utf8(const WCHAR* text) {
     return out;
 }
 
-// A device whose capabilities cannot be read is listed with the error code in
-// place of its name, so a gap in the numbering is visible.
+// A device whose capabilities cannot be read is listed with the result code's
+// name in place of its name, so a gap in the numbering is visible.
 void ListOut() {
     const UINT count = waveOutGetNumDevs();
     std::printf("out %u\n", count);
@@ -35,7 +36,7 @@ void ListOut() {
         if (result == MMSYSERR_NOERROR) {
             std::printf("out %u %s\n", id, Utf8(caps.szPname).c_str());
         } else {
-            std::printf("out %u <error %u>\n", id, result);
+            std::printf("out %u <%s>\n", id, WaveResultText(result).c_str());
         }
     }
 }
@@ -49,7 +50,7 @@ void ListIn() {
         if (result == MMSYSERR_NOERROR) {
             std::printf("in %u %s\n", id, Utf8(caps.szPname).c_str());
         } else {
-            std::printf("in %u <error %u>\n", id, result);
+            std::printf("in %u <%s>\n", id, WaveResultText(result).c_str());
         }
     }
 }

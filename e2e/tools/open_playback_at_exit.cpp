@@ -9,6 +9,7 @@
 // "leave" a segmentation fault (status 139) in some runs, as a thread Wine is
 // ending faults in its system-call dispatcher while the process terminates;
 // with "close", 0 every time (e2e/exit-statuses counts them).
+#include "WaveResultText.h"
 #include "WinApi.h"
 
 #include <atomic>
@@ -59,9 +60,10 @@ int main(int argc, char** argv) {
     WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
     HWAVEOUT device{};
     const LPDRVCALLBACK callback = &Played;
-    if (waveOutOpen(&device, id, &format, reinterpret_cast<DWORD_PTR>(callback), 0,
-                    CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
-        std::fprintf(stderr, "waveOutOpen failed\n");
+    const MMRESULT opened = waveOutOpen(&device, id, &format, reinterpret_cast<DWORD_PTR>(callback),
+                                        0, CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        std::fprintf(stderr, "waveOutOpen failed: %s\n", WaveResultText(opened).c_str());
         return 4;
     }
     for (int i = 0; i < BufferCount; ++i) {

@@ -135,6 +135,37 @@ class AnalyseTest(ToolTest):
         self.assertAlmostEqual(float(got["ch0.tone_hz"]), 1000, delta=2)
         self.assertAlmostEqual(int(got["ch0.tone_peak"]), amp, delta=amp // 100)
 
+    def test_a_tone_cut_into_blocks_keeps_its_frequency(self):
+        # What a relay starved of time delivers: a few stretches of the tone,
+        # each made of recorded blocks (7.26 ms) of which some were lost, so
+        # the tone jumps in phase at their joins, with silence between the
+        # stretches where the stream ran dry.
+        rate, amp, block = 44100, 6000, 320
+        t = np.arange(round(0.6 * rate)) / rate
+        x = np.round(amp * np.sin(2 * np.pi * 1000 * t)).astype(np.int64)
+        blocks = [x[i:i + block] for i in range(0, len(x) - block + 1, block)]
+        kept = [b for i, b in enumerate(blocks) if i % 3 != 1]
+        # A resampler after the relay rings at each join, above the tone.
+        ring = np.round(0.1 * amp * np.exp(-np.arange(40) / 8)).astype(np.int64)
+        kept = [np.concatenate([b[:40] + ring * np.sign(b[:40]), b[40:]]) for b in kept]
+        out = np.concatenate([np.zeros(3000, dtype=np.int64), *kept[:2],
+                              np.zeros(30000, dtype=np.int64), *kept[5:12],
+                              np.zeros(4000, dtype=np.int64)])
+        got = run("analyse.py", "stats", self.write("cut.wav", out))
+        self.assertAlmostEqual(float(got["ch0.tone_hz"]), 1000, delta=1)
+        self.assertAlmostEqual(int(got["ch0.tone_peak"]), amp, delta=amp // 200)
+        self.assertGreater(int(got["ch0.peak"]), amp + amp // 50)
+        self.assertAlmostEqual(float(got["ch0.tone_ms"]), 9 * block / rate * 1000, delta=4)
+
+    def test_a_high_tone_keeps_its_peak(self):
+        # At 15 kHz a period is three samples at 44100: the peak is a span's.
+        rate, amp = 44100, 11000
+        t = np.arange(round(0.3 * rate)) / rate
+        x = np.round(amp * np.sin(2 * np.pi * 15000 * t + 0.3)).astype(np.int64)
+        got = run("analyse.py", "stats", self.write("high.wav", x))
+        self.assertAlmostEqual(float(got["ch0.tone_hz"]), 15000, delta=15)
+        self.assertAlmostEqual(int(got["ch0.tone_peak"]), amp, delta=amp // 100)
+
     def test_compare_tells_changed_values_from_inserted_silence(self):
         run("signals.py", "hiss", self.path("h.wav"), "--peak", 983, "--seconds", 1)
         ref = wavfile.read_channel(self.path("h.wav"))[0]

@@ -1,9 +1,11 @@
 // Records from or plays to a wave device the way the program does (16-bit PCM,
-// five buffers of about 7.26 ms), so the rig can show exactly which sample
-// values reach a program through Wine and the sound server:
+// buffers of about 7.26 ms; five of them when playing), so the rig can show
+// exactly which sample values reach a program through Wine and the sound
+// server:
 //   wave_probe record OUT.wav CHANNELS RATE SECONDS   (default recording device)
 //   wave_probe play IN.wav [DEVICE]                   (16-bit PCM WAV; default device)
 // Prints "ok" and exits 0 on success, or the failing call and its result code.
+#include "WaveResultText.h"
 #include "WinApi.h"
 
 #include <chrono>
@@ -19,6 +21,10 @@
 namespace {
 
 constexpr int BufferCount = 5;
+// Recording queues many more (0.46 s): the recorder is judged by the values
+// that arrive, and one held off the processor on a busy machine for longer
+// than its queued buffers last loses sound.
+constexpr int RecordBufferCount = 64;
 
 struct WavHeader {
     char riff[4] = {'R', 'I', 'F', 'F'};
@@ -54,7 +60,7 @@ DWORD BufferBytes(WORD channels, DWORD rate) {
 }
 
 int Fail(const char* call, MMRESULT result) {
-    std::printf("%s failed: %u\n", call, result);
+    std::printf("%s failed: %s\n", call, WaveResultText(result).c_str());
     return 1;
 }
 
@@ -73,9 +79,9 @@ int Record(const char* path, WORD channels, DWORD rate, double seconds) {
         return Fail("waveInOpen", result);
     }
     const DWORD bytes = BufferBytes(channels, rate);
-    std::vector<std::vector<char>> data(BufferCount, std::vector<char>(bytes));
-    std::vector<WAVEHDR> headers(BufferCount);
-    for (int i = 0; i < BufferCount; ++i) {
+    std::vector<std::vector<char>> data(RecordBufferCount, std::vector<char>(bytes));
+    std::vector<WAVEHDR> headers(RecordBufferCount);
+    for (int i = 0; i < RecordBufferCount; ++i) {
         headers[i].lpData = data[i].data();
         headers[i].dwBufferLength = bytes;
         waveInPrepareHeader(device, &headers[i], sizeof(WAVEHDR));
@@ -84,7 +90,7 @@ int Record(const char* path, WORD channels, DWORD rate, double seconds) {
     std::vector<char> recorded;
     const std::size_t wanted = static_cast<std::size_t>(seconds * rate) * format.nBlockAlign;
     waveInStart(device);
-    for (int i = 0; recorded.size() < wanted; i = (i + 1) % BufferCount) {
+    for (int i = 0; recorded.size() < wanted; i = (i + 1) % RecordBufferCount) {
         WaitDone(headers[i]);
         recorded.insert(recorded.end(), data[i].data(),
                         data[i].data() + headers[i].dwBytesRecorded);

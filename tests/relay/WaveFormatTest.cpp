@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 #include "RelayFixture.h"
+#include "WaveResultText.h"
 
 struct FormatRow {
     int row;
@@ -88,10 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- device lookup ------------------------------------------------------------
 
+// Results are compared by name, so a failure says which code came.
 class DeviceLookupTest : public RelayTest {
 protected:
-    static MMRESULT OpenOut(const char16_t* name) {
-        return FindDeviceId(Wide(name), TWaveDirection::Out, 2, 44100, 16);
+    static std::string OpenOut(const char16_t* name) {
+        return WaveResultText(FindDeviceId(Wide(name), TWaveDirection::Out, 2, 44100, 16));
+    }
+    static std::string OpenIn(const char16_t* name) {
+        return WaveResultText(FindDeviceId(Wide(name), TWaveDirection::In, 1, 22050, 16));
     }
 };
 
@@ -99,7 +104,7 @@ TEST_F(DeviceLookupTest, EmptyNameOpensTheDefaultDevice) {
     sim::AddDevice(sim::Direction::Out, u"Speakers");
     sim::AddDevice(sim::Direction::Out, u"Cable_Out");
     sim::SetDefaultDevice(sim::Direction::Out, 1);
-    ASSERT_EQ(OpenOut(u""), MMSYSERR_NOERROR);
+    ASSERT_EQ(OpenOut(u""), WaveResultText(MMSYSERR_NOERROR));
     EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), 1u);
     const WAVEFORMATEX f = sim::OpenedFormat(sim::Direction::Out);
     EXPECT_EQ(f.nChannels, 2);
@@ -107,8 +112,8 @@ TEST_F(DeviceLookupTest, EmptyNameOpensTheDefaultDevice) {
 }
 
 TEST_F(DeviceLookupTest, NoDevicesFailsEvenForTheDefault) {
-    EXPECT_NE(OpenOut(u""), MMSYSERR_NOERROR);
-    EXPECT_NE(FindDeviceId(WideString(), TWaveDirection::In, 1, 22050, 16), MMSYSERR_NOERROR);
+    EXPECT_NE(OpenOut(u""), WaveResultText(MMSYSERR_NOERROR));
+    EXPECT_NE(OpenIn(u""), WaveResultText(MMSYSERR_NOERROR));
     EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
     EXPECT_EQ(sim::CallCount(sim::Direction::Out, sim::Call::Open), 0);
 }
@@ -130,12 +135,12 @@ TEST_P(DeviceNameTest, MatchesProductNamesExactly) {
     sim::AddDevice(sim::Direction::Out, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     sim::AddDevice(sim::Direction::Out, u"Caf\u00e9 \u266b");
     const LookupCase c = GetParam();
-    const MMRESULT result = OpenOut(c.requested);
+    const std::string result = OpenOut(c.requested);
     if (c.found) {
-        ASSERT_EQ(result, MMSYSERR_NOERROR);
+        ASSERT_EQ(result, WaveResultText(MMSYSERR_NOERROR));
         EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), c.device);
     } else {
-        EXPECT_EQ(result, MMSYSERR_BADDEVICEID);
+        EXPECT_EQ(result, WaveResultText(MMSYSERR_BADDEVICEID));
         EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
     }
 }
@@ -155,7 +160,7 @@ TEST_F(DeviceLookupTest, AFailedOpenOfTheFirstNamesakeIsNotRetriedOnTheSecond) {
     sim::AddDevice(sim::Direction::Out, u"Twin");
     sim::AddDevice(sim::Direction::Out, u"Twin");
     sim::FailCalls(sim::Direction::Out, sim::Call::Open, 0, 1, MMSYSERR_NOMEM);
-    EXPECT_EQ(OpenOut(u"Twin"), MMSYSERR_NOMEM);
+    EXPECT_EQ(OpenOut(u"Twin"), WaveResultText(MMSYSERR_NOMEM));
     EXPECT_EQ(sim::CallCount(sim::Direction::Out, sim::Call::Open), 1);
     EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
 }
@@ -163,8 +168,7 @@ TEST_F(DeviceLookupTest, AFailedOpenOfTheFirstNamesakeIsNotRetriedOnTheSecond) {
 TEST_F(DeviceLookupTest, CaptureLooksUpRecordingDevices) {
     sim::AddDevice(sim::Direction::In, u"Line In");
     sim::AddDevice(sim::Direction::In, u"Microphone");
-    ASSERT_EQ(FindDeviceId(Wide(u"Microphone"), TWaveDirection::In, 1, 22050, 16),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(OpenIn(u"Microphone"), WaveResultText(MMSYSERR_NOERROR));
     EXPECT_EQ(sim::OpenedDevice(sim::Direction::In), 1u);
     EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
     waveInClose(WaveInHandle);
