@@ -15,7 +15,9 @@
 #     a visible one with no name.
 #   - Its sound streams carry the Unix pid of its wine64 process.
 
-wine64=/usr/lib/wine/wine64
+# The Wine loader: wine64 for the 64-bit build, or another one given in
+# OSTRELLE_WINE_LOADER (Debian's 32-bit "wine" for the 32-bit build).
+wine64=${OSTRELLE_WINE_LOADER:-/usr/lib/wine/wine64}
 
 # program_install DIR EXE [SETTINGS]
 #   Makes DIR a fresh program folder holding a copy of EXE and, if SETTINGS is

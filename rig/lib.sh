@@ -5,9 +5,15 @@
 # so the test decides what a failure means.
 
 # rig_wait_for SECONDS COMMAND [ARGS...]
-#   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS.
+#   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS, times
+#   RIG_TIME_SCALE if set (a whole number: an emulated machine is that many
+#   times slower, and the bounds are guards, not measures). The polls are
+#   that many times further apart too, so as not to take the time of what
+#   they wait for.
 rig_wait_for() {
-    local seconds=$1
+    local scale=${RIG_TIME_SCALE:-1}
+    local seconds=$(($1 * scale)) pause
+    printf -v pause '%d.%02d' $((5 * scale / 100)) $((5 * scale % 100))
     shift
     local deadline=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
@@ -15,7 +21,7 @@ rig_wait_for() {
             echo "rig: timed out after ${seconds}s waiting for: $*" >&2
             return 1
         fi
-        sleep 0.05
+        sleep "$pause"
     done
 }
 
@@ -45,6 +51,32 @@ rig_streams() {
         /^(Sink Input|Source Output) #/ { flush(); idx = substr($3, 2); next }
         /^\t(Sink|Source): / { dev = $2; next }
         /^\tCorked: / { corked = $2; next }
+        /application\.process\.id = / { pid = $3; gsub(/"/, "", pid); next }
+        /application\.name = / { app = $0; sub(/^[^"]*"/, "", app); sub(/"$/, "", app); next }
+        END { flush() }'
+}
+
+# rig_stream_formats KIND WHO
+#   Prints one line per stream of KIND that belongs to WHO (as rig_streams):
+#   its device and its sample format as the server has it, e.g.
+#     Cable_Out s16le 2ch 44100Hz
+rig_stream_formats() {
+    local kind=$1 who=$2 devices
+    case $kind in
+    sink-inputs) devices=sinks ;;
+    source-outputs) devices=sources ;;
+    *) echo "rig_stream_formats: KIND is sink-inputs or source-outputs, not '$kind'" >&2; return 2 ;;
+    esac
+    { pactl list short "$devices"; echo "--"; pactl list "$kind"; } | awk -v who="$who" '
+        !listed && $0 == "--" { listed = 1; next }
+        !listed { name[$1] = $2; next }
+        function flush() {
+            if (started && (pid == who || app == who)) print name[dev], spec
+            started = 0; pid = ""; app = ""
+        }
+        /^(Sink Input|Source Output) #/ { flush(); started = 1; next }
+        /^\t(Sink|Source): / { dev = $2; next }
+        /^\tSample Specification: / { spec = $3 " " $4 " " $5; next }
         /application\.process\.id = / { pid = $3; gsub(/"/, "", pid); next }
         /application\.name = / { app = $0; sub(/^[^"]*"/, "", app); sub(/"$/, "", app); next }
         END { flush() }'

@@ -23,19 +23,51 @@ e.g. a probe recording of several devices from one sample clock.
 """
 
 import argparse
+import functools
 
 import numpy as np
 
 import wavfile
 
 
+@functools.lru_cache(maxsize=8)
+def _window(length):
+    return np.hanning(length)
+
+
+@functools.lru_cache(maxsize=8)
+def _fine_bins(size, length):
+    """Rows j = 0..2*STEP of the SIZE-point transform of LENGTH samples, for
+    bins counted from a shifted start."""
+    step = size // (1 << (length - 1).bit_length())
+    return np.exp(-2j * np.pi * np.outer(np.arange(2 * step + 1), np.arange(length)) / size)
+
+
 def dominant_hz(x, rate, size=0):
-    """The strongest frequency of X; SIZE > len(X) pads it for finer steps."""
+    """The strongest frequency of X; SIZE > len(X) pads it for finer steps.
+
+    A padded transform is found in two steps, which cost a fraction of the
+    whole padded one (much on an emulated machine): a transform padded to
+    the next power of two holds every STEP-th of the fine bins, exactly;
+    the fine bins around its strongest one are then computed one by one.
+    The strongest of them is the padded transform's, unless two frequencies
+    are within the level a coarse bin can miss a peak by (a fraction of a
+    per cent)."""
     if len(x) < 2 or not np.any(x):
         return 0.0
     size = max(size, len(x))
-    spectrum = np.abs(np.fft.rfft((x - np.mean(x)) * np.hanning(len(x)), size))
-    return float(np.fft.rfftfreq(size, 1 / rate)[np.argmax(spectrum)])
+    windowed = (x - np.mean(x)) * _window(len(x))
+    coarse = 1 << (len(x) - 1).bit_length()
+    if size <= coarse or size % coarse:
+        k = int(np.argmax(np.abs(np.fft.rfft(windowed, size))))
+    else:
+        step = size // coarse
+        around = int(np.argmax(np.abs(np.fft.rfft(windowed, coarse)))) * step
+        first = max(0, around - step)
+        count = min(size // 2, around + step) + 1 - first
+        shifted = windowed * np.exp(-2j * np.pi * first * np.arange(len(x)) / size)
+        k = first + int(np.argmax(np.abs(_fine_bins(size, len(x))[:count] @ shifted)))
+    return float(k / (size * (1 / rate)))
 
 
 def tone(x, rate, piece_s=0.05):
