@@ -16,13 +16,15 @@
 // Disabling must not cut the worker off inside OnTimer, which may hold locks
 // other threads need (the pump holds the block queue's lock). It first kills
 // the multimedia timer synchronously, so no callback can reach this object
-// afterwards. Then it asks the worker to terminate, sets TickEvent to wake it
-// from its wait, and joins it: a handler run in progress finishes, and as the
-// worker checks the request after every wake-up before it calls the handler,
-// no new run starts. When disabling returns, OnTimer is not running and will
-// not be called again. The wake-up stays in TickEvent if the worker was inside
-// the handler or had already ended; the next enabling serves it as a pending
-// tick.
+// afterwards. Then it sets the worker's own stop event and joins it: a
+// handler run in progress finishes, and no new run starts, since the worker
+// waits on the stop event and TickEvent together, the stop event first, and
+// ends whenever the wait answers for anything but a tick. When disabling
+// returns, OnTimer is not running and will not be called again. TickEvent
+// carries only ticks: a disable leaves no wake-up in it that the next
+// enabling could take for one, while a real tick still pending (one that came
+// as the worker was being stopped, or after an exception had ended it) is
+// served at once by the next enabling.
 //
 // An exception escaping OnTimer ends the worker silently. The component stays
 // enabled, its multimedia timer still setting TickEvent, until it is disabled;
@@ -31,8 +33,20 @@
 
 #include <utility>
 
+namespace {
+
+HANDLE CreateStopEvent() {
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (stop == nullptr) {
+        throw EHiResTimer();
+    }
+    return stop;
+}
+
+} // namespace
+
 TTimerThread::TTimerThread(THiResTimer* owner)
-    : Owner(owner), thread_([this] {
+    : Owner(owner), Stop(CreateStopEvent()), thread_([this] {
           try {
               Execute();
           } catch (...) {
@@ -41,18 +55,15 @@ TTimerThread::TTimerThread(THiResTimer* owner)
       }) {}
 
 TTimerThread::~TTimerThread() {
-    terminated_.store(true);
-    SetEvent(Owner->TickEvent.get());
+    SetEvent(Stop.get());
     thread_.join();
 }
 
+// When both are set, the wait answers for the stop, the first of the two, and
+// leaves the tick pending. A failed wait is no tick either.
 void TTimerThread::Execute() {
-    while (!Terminated()) {
-        // A failed wait is no tick, so it must not lead to a handler call.
-        if (WaitForSingleObject(Owner->TickEvent.get(), INFINITE) != WAIT_OBJECT_0 ||
-            Terminated()) {
-            return;
-        }
+    const HANDLE events[] = {Stop.get(), Owner->TickEvent.get()};
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         Owner->CallOnTimer();
     }
 }

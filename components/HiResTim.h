@@ -20,8 +20,9 @@ public:
 class THiResTimer;
 
 // Runs the owner's OnTimer once per tick. The thread starts when the object
-// is made; destroying the object wakes it, lets a handler run in progress
-// finish and joins it.
+// is made; destroying the object wakes it through its own stop event, lets a
+// handler run in progress finish and joins it. Making it raises EHiResTimer
+// when the stop event cannot be created.
 class TTimerThread {
 public:
     explicit TTimerThread(THiResTimer* owner);
@@ -32,10 +33,10 @@ public:
     THiResTimer* const Owner;
 
 private:
-    bool Terminated() const noexcept { return terminated_.load(); }
     void Execute();
 
-    std::atomic<bool> terminated_{false};
+    // Manual reset: once set it stays set, and the worker ends.
+    const UniqueHandle Stop;
     std::thread thread_;
 };
 

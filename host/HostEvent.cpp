@@ -1,64 +1,90 @@
 // Host stand-in for kernel events and their handles: auto- and manual-reset
 // events that threads block on, with Windows' semantics (an auto-reset event
 // releases one waiter and resets itself; setting it twice before anyone waits
-// counts once).
+// counts once; a wait on several objects ends for the first of them, in array
+// order, that is signalled, and changes only that one).
+//
+// It is no kinder than Windows. A handle used after CloseHandle, or one never
+// opened, stops the test: on Windows the value may by then name another
+// object, which the call would change or close unseen. So does closing a
+// handle that a thread still waits on, which Windows leaves undefined.
 #include "HostFaults.h"
 #include "HostHandle.h"
+#include "HostObjects.h"
 #include "HostWinApi.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace {
 
 std::atomic<int> createEventFaults{0};
+
+// The table of open handles, with the one lock and condition that every
+// object's state and every wait go through. Never destroyed: a timer thread
+// may still set an event while the process ends.
+struct HandleTable {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<HostHandle*> open;
+};
+
+HandleTable& Table() {
+    static HandleTable* const table = new HandleTable;
+    return *table;
+}
+
+[[noreturn]] void Refuse(const char* call, const char* why) {
+    std::fprintf(stderr, "host kernel objects: %s: %s\n", call, why);
+    std::abort();
+}
+
+// The object behind a handle that is not null, which must be open.
+HostHandle* OpenObject(HANDLE handle, const char* call) {
+    auto* object = static_cast<HostHandle*>(handle);
+    if (!Table().open.contains(object))
+        Refuse(call, "a handle that is not open (closed, or never opened): on Windows it may "
+                     "name another object by now");
+    return object;
+}
 
 class HostEvent final : public HostHandle {
 public:
     HostEvent(bool manualReset, bool signalled)
         : manualReset_(manualReset), signalled_(signalled) {}
 
-    void Set() {
-        {
-            std::lock_guard lock(mutex_);
-            signalled_ = true;
-        }
-        if (manualReset_) {
-            changed_.notify_all();
-        } else {
-            changed_.notify_one();
-        }
-    }
-
-    void Reset() {
-        std::lock_guard lock(mutex_);
-        signalled_ = false;
-    }
-
-    DWORD Wait(DWORD milliseconds) override {
-        std::unique_lock lock(mutex_);
-        auto isSignalled = [this] { return signalled_; };
-        if (milliseconds == INFINITE) {
-            changed_.wait(lock, isSignalled);
-        } else if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignalled)) {
-            return WAIT_TIMEOUT;
-        }
-        if (!manualReset_) {
+    bool Waitable() const override { return true; }
+    bool Signalled() const override { return signalled_; }
+    void Satisfy() override {
+        if (!manualReset_)
             signalled_ = false;
-        }
-        return WAIT_OBJECT_0;
     }
+    void Set() { signalled_ = true; }
+    void Reset() { signalled_ = false; }
 
 private:
     const bool manualReset_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
     bool signalled_;
 };
 
-HostEvent* AsEvent(HANDLE handle) {
-    return dynamic_cast<HostEvent*>(static_cast<HostHandle*>(handle));
+// Null, or the event behind an open handle; stops the test for an open
+// handle of another kind.
+HostEvent* EventOf(HANDLE handle, const char* call) {
+    if (handle == nullptr)
+        return nullptr;
+    auto* event = dynamic_cast<HostEvent*>(OpenObject(handle, call));
+    if (event == nullptr)
+        Refuse(call, "a handle that is no event");
+    return event;
+}
+
+DWORD Fail(DWORD error) {
+    SetLastError(error);
+    return WAIT_FAILED;
 }
 
 } // namespace
@@ -67,44 +93,112 @@ void HostFailCreateEvent(int count) {
     createEventFaults.store(count);
 }
 
+int HostOpenHandles() {
+    std::lock_guard held(Table().lock);
+    return static_cast<int>(Table().open.size());
+}
+
+HANDLE HostOpenHandle(HostHandle* object) {
+    std::lock_guard held(Table().lock);
+    Table().open.insert(object);
+    return object;
+}
+
 // Named events would need a namespace shared between processes; the program
 // uses none, so a name makes the call fail instead of being ignored.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
     if (name != nullptr || HostTakeFault(createEventFaults)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    return static_cast<HostHandle*>(new HostEvent(manualReset != FALSE, initialState != FALSE));
+    return HostOpenHandle(new HostEvent(manualReset != FALSE, initialState != FALSE));
 }
 
 BOOL SetEvent(HANDLE event) {
-    HostEvent* target = AsEvent(event);
-    if (target == nullptr) {
-        return FALSE;
+    HandleTable& table = Table();
+    {
+        std::lock_guard held(table.lock);
+        HostEvent* target = EventOf(event, "SetEvent");
+        if (target == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        target->Set();
     }
-    target->Set();
+    table.changed.notify_all();
     return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
-    HostEvent* target = AsEvent(event);
+    std::lock_guard held(Table().lock);
+    HostEvent* target = EventOf(event, "ResetEvent");
     if (target == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     target->Reset();
     return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-    if (object == nullptr) {
-        return WAIT_FAILED;
+// Waits for any one of the objects (waiting for all of them is not modelled:
+// the program never asks for it).
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    if (waitAll != FALSE)
+        Refuse("WaitForMultipleObjects", "waiting for all objects is not modelled");
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    HandleTable& table = Table();
+    std::unique_lock held(table.lock);
+    HostHandle* objects[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < count; ++i) {
+        if (handles[i] == nullptr)
+            return Fail(ERROR_INVALID_HANDLE);
+        objects[i] = OpenObject(handles[i], "WaitForMultipleObjects");
+        if (!objects[i]->Waitable())
+            return Fail(ERROR_INVALID_HANDLE);
+        for (DWORD j = 0; j < i; ++j)
+            if (objects[j] == objects[i])
+                return Fail(ERROR_INVALID_PARAMETER); // Windows refuses a handle twice
     }
-    return static_cast<HostHandle*>(object)->Wait(milliseconds);
+    DWORD signalled = count;
+    auto anySignalled = [&] {
+        for (signalled = 0; signalled < count; ++signalled)
+            if (objects[signalled]->Signalled())
+                return true;
+        return false;
+    };
+    for (DWORD i = 0; i < count; ++i)
+        ++objects[i]->waiters;
+    bool ended = true;
+    if (milliseconds == INFINITE)
+        table.changed.wait(held, anySignalled);
+    else
+        ended = table.changed.wait_for(held, std::chrono::milliseconds(milliseconds), anySignalled);
+    for (DWORD i = 0; i < count; ++i)
+        --objects[i]->waiters;
+    if (!ended)
+        return WAIT_TIMEOUT;
+    objects[signalled]->Satisfy();
+    return WAIT_OBJECT_0 + signalled;
 }
 
-BOOL CloseHandle(HANDLE object) {
-    if (object == nullptr) {
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    delete static_cast<HostHandle*>(object);
+    HostHandle* object;
+    {
+        std::lock_guard held(Table().lock);
+        object = OpenObject(handle, "CloseHandle");
+        if (object->waiters > 0)
+            Refuse("CloseHandle", "a handle that another thread waits on (undefined on Windows)");
+        Table().open.erase(object);
+    }
+    delete object;
     return TRUE;
 }

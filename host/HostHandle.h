@@ -1,6 +1,8 @@
 // Kernel objects of the host stand-ins. A HANDLE points at one of these, so
-// CloseHandle can delete whatever kind it is and WaitForSingleObject can wait
-// on any kind that knows how to be waited on.
+// CloseHandle can delete whatever kind it is and the waits can wait on any
+// kind that knows how to be waited on. Every object is in the table of open
+// handles (HostEvent.cpp) from its creation until CloseHandle; the state a
+// wait looks at is guarded by that table's one lock.
 #pragma once
 
 #include "HostWinApi.h"
@@ -12,10 +14,18 @@ public:
     HostHandle& operator=(const HostHandle&) = delete;
     virtual ~HostHandle() = default;
 
-    // Waits until the object is signalled or the time runs out; answers as
-    // WaitForSingleObject does. Kinds that cannot be waited on fail.
-    virtual DWORD Wait(DWORD milliseconds) {
-        static_cast<void>(milliseconds);
-        return WAIT_FAILED;
-    }
+    // Whether the object can be waited on at all; a wait on one that cannot
+    // fails.
+    virtual bool Waitable() const { return false; }
+    // Whether a wait on the object would end now, and what ending it does to
+    // the object (an auto-reset event resets). Called under the table's lock.
+    virtual bool Signalled() const { return false; }
+    virtual void Satisfy() {}
+
+    // Threads waiting on the object now, under the table's lock: closing it
+    // meanwhile is a fault.
+    int waiters = 0;
 };
+
+// Adds a new object to the table of open handles and returns its handle.
+HANDLE HostOpenHandle(HostHandle* object);

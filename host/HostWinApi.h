@@ -155,6 +155,7 @@ constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -164,6 +165,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE object);
 
 // ---- multimedia timer (HostTimer.cpp) -------------------------------------
@@ -171,7 +173,9 @@ BOOL CloseHandle(HANDLE object);
 constexpr UINT TIME_ONESHOT = 0x0000;
 constexpr UINT TIME_PERIODIC = 0x0001;
 constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
-constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100; // the host's timeKillEvent always waits
+constexpr UINT TIME_CALLBACK_EVENT_SET = 0x0010;
+constexpr UINT TIME_CALLBACK_EVENT_PULSE = 0x0020;
+constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100;
 
 using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                 DWORD_PTR reserved2);
@@ -190,6 +194,7 @@ DWORD GetFileAttributesA(LPCSTR fileName);
 
 // ---- the calling thread's last error (HostText.cpp) ------------------------
 
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;

@@ -91,6 +91,7 @@ struct State {
     std::vector<Written> writes;
     bool keepWrites = true;
     std::function<void(const Written&)> observer;
+    std::function<void(Direction, UINT)> deliveryObserver;
     std::uint64_t writeCount = 0;
     std::chrono::milliseconds driverBound = DefaultDriverBound;
 };
@@ -170,10 +171,13 @@ void Deliver(OpenDevice& device, std::unique_lock<std::mutex>& held) {
     const Message m = device.pending.front();
     device.pending.pop_front();
     device.inCallback = true;
+    const auto observer = S().deliveryObserver;
     held.unlock();
     reinterpret_cast<LPDRVCALLBACK>(device.callback)(reinterpret_cast<HDRVR>(&device), m.message,
                                                      device.instance,
                                                      reinterpret_cast<DWORD_PTR>(m.header), 0);
+    if (observer)
+        observer(device.direction, m.message);
     held.lock();
     device.inCallback = false;
     device.idle.notify_all();
@@ -264,13 +268,14 @@ template <typename Caps> MMRESULT DevCaps(Direction d, UINT_PTR id, Caps* caps, 
     if (caps == nullptr || size < sizeof(Caps))
         return MMSYSERR_INVALPARAM;
     const Device& device = devices[id];
-    if (!device.capsReadable)
-        return MMSYSERR_NODRIVER;
     std::memset(static_cast<void*>(caps), 0, sizeof(Caps));
     const std::size_t n = std::min<std::size_t>(device.name.size(), MAXPNAMELEN);
     std::copy_n(device.name.begin(), n, caps->szPname);
     caps->wChannels = 2;
-    return MMSYSERR_NOERROR;
+    // Windows promises nothing about the record when the call fails; this
+    // one leaves a plausible name in it, the device's own, so a caller that
+    // reads it all the same finds the device it should pass over.
+    return device.capsReadable ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
 }
 
 MMRESULT Open(Direction d, void** handle, UINT id, const WAVEFORMATEX* format, DWORD_PTR callback,
@@ -437,6 +442,7 @@ void Reset() {
     s.writes.clear();
     s.keepWrites = true;
     s.observer = nullptr;
+    s.deliveryObserver = nullptr;
     s.writeCount = 0;
     s.driverBound = DefaultDriverBound;
 }
@@ -593,6 +599,11 @@ void KeepWrites(bool keep) {
 void SetWriteObserver(std::function<void(const Written&)> observer) {
     std::lock_guard held(S().lock);
     S().observer = std::move(observer);
+}
+
+void SetDeliveryObserver(std::function<void(Direction, UINT)> observer) {
+    std::lock_guard held(S().lock);
+    S().deliveryObserver = std::move(observer);
 }
 
 std::uint64_t WriteCount() {

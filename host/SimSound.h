@@ -40,7 +40,8 @@ struct Written {
 void Reset();
 
 // Adds a device; the first device of a direction is its default (WAVE_MAPPER).
-// A device whose capabilities are unreadable answers waveXxxGetDevCapsW with an error.
+// A device whose capabilities are unreadable answers waveXxxGetDevCapsW with an
+// error, leaving its name in the record all the same.
 UINT AddDevice(Direction direction, const std::u16string& name, bool capsReadable = true);
 void SetDefaultDevice(Direction direction, UINT id);
 
@@ -91,6 +92,12 @@ int CompletePlayback(int count);
 // driver's own choosing, as a faulty driver might (a WIM_DATA without a
 // header, say), and waits until it has. False when the direction is not open.
 bool DeliverMessage(Direction direction, UINT message, WAVEHDR* header);
+
+// Called on a device's driver thread after the callback has returned from
+// each message it was given, outside the simulation's lock, so a test can act
+// at a chosen point of what the program does (a reset or a close in progress,
+// say) before the driver goes on.
+void SetDeliveryObserver(std::function<void(Direction direction, UINT message)> observer);
 
 // Waits until the device's driver thread has nothing to deliver and is not
 // inside the callback.

@@ -2,7 +2,8 @@
 # second_copy.sh OSTRELLE_EXE: the program as a user starts it, run inside
 # rig/with-rig --display. A first copy settles in the tray and plays on the
 # saved device; a second copy ends at once with exit code 0, creating no
-# window and no sound of its own; "E&xit" from the tray menu ends the first
+# window and opening no sound stream, not even for a moment (the sound server
+# is watched for its whole life); "E&xit" from the tray menu ends the first
 # copy, and a copy started after that runs normally.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,6 +84,34 @@ mark() {
 check "the window watcher is listening" mark
 before=$(creations)
 
+# The sound server's events, watched for the second copy's whole life: a
+# stream it opened, even for a moment, shows as an event 'new' on a
+# sink-input or source-output. Marker events (Speakers' mute toggled twice;
+# nothing plays there) show when the subscriber listens, and later that it
+# has reported all that came before. The rig is private: while the first copy
+# plays on, a new stream can only be the second copy's.
+events=$RIG_DIR/sound-events.log
+stdbuf -oL pactl subscribe >"$events" 2>&1 &
+subscriber=$!
+speakers=$(pactl list short sinks | awk '$2 == "Speakers" { print $1 }')
+speakers_changes() { grep -c "^Event 'change' on sink #$speakers\$" "$events"; }
+changes_beyond() { (($(speakers_changes) > $1)); }
+sound_mark() {
+    local seen deadline=$((SECONDS + 60))
+    [[ -n $speakers ]] || return 1
+    while ((SECONDS < deadline)); do
+        seen=$(speakers_changes)
+        pactl set-sink-mute Speakers toggle && pactl set-sink-mute Speakers toggle || return 1
+        rig_wait_for 5 changes_beyond "$seen" && return 0
+    done
+    return 1
+}
+new_streams() { # FROM_LINE: streams opened after that line of the log
+    tail -n +"$(($1 + 1))" "$events" | grep -cE "^Event 'new' on (sink-input|source-output) #"
+}
+check "the sound server watcher is listening" sound_mark
+from_line=$(wc -l <"$events")
+
 program_start "$app"
 second=$program_pid
 started=$(date +%s%N)
@@ -91,13 +120,17 @@ took_ms=$((($(date +%s%N) - started) / 1000000))
 status=running
 program_running || { status=0; wait "$second" || status=$?; }
 check "the watcher has seen everything up to now" mark
+check "the sound server watcher has reported everything up to now" sound_mark
 created=$(($(creations) - before))
-kill "$watcher" 2>/dev/null
-wait "$watcher" 2>/dev/null
+opened=$(new_streams "$from_line")
+kill "$watcher" "$subscriber" 2>/dev/null
+wait "$watcher" "$subscriber" 2>/dev/null
 echo "the second copy ended after ${took_ms} ms with status $status"
 check "the second copy ends by itself with exit code 0" test "$status" = 0
 check "the second copy creates no window ($created seen)" test "$created" -eq 0
-check "the second copy plays and records nothing" \
+check "the second copy opens no stream, not even for a moment ($opened seen)" \
+    test "$opened" -eq 0
+check "the first copy still plays and records" \
     test "$(streams sink-inputs | wc -l) $(streams source-outputs | wc -l)" = "1 1"
 program_pid=$first
 check "the first copy still runs" program_running

@@ -1,3 +1,4 @@
+#include "HostObjects.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "RelayFixture.h"
@@ -26,16 +27,22 @@ protected:
         timer_.SetEnabled(true);
     }
 
+    void TearDown() override {
+        timer_.SetEnabled(false);
+        HostHoldTimers(false);
+        RelayTest::TearDown();
+    }
+
     THiResTimer timer_;
     std::atomic<int> ticks_{0};
     std::atomic<bool> inside_{false};
 };
 
-// The pump timer as the program sets it up runs the pump about 200 times a
-// second (counted over more than a second, with loose bounds), and each run
-// drains the queue.
-TEST_F(StartStopTest, PumpTimerRunsThePumpAbout200TimesASecond) {
-    using Clock = std::chrono::steady_clock;
+// The pump timer as the program sets it up asks the multimedia timer for a
+// 5 ms period kept to 5 ms, and runs the pump once per tick; each run drains
+// the queue. (How closely the period is kept is measured by the benchmarks.)
+TEST_F(StartStopTest, PumpTimerAsksFor5MsTicksAndRunsThePumpOncePerTick) {
+    HostHoldTimers(true);
     SetUpPumpTimer(timer_);
     const TNotifyEvent pump = timer_.OnTimer();
     ASSERT_TRUE(pump);
@@ -46,16 +53,21 @@ TEST_F(StartStopTest, PumpTimerRunsThePumpAbout200TimesASecond) {
     Push(Samples(160, 0));
     Push(Samples(160, 0));
     timer_.SetEnabled(true);
-    ASSERT_TRUE(Eventually([&] { return ticks_ > 0; }));
-    EXPECT_EQ(WaveIn.Count, 0) << "the pump did not drain the queue";
-    const auto from = Clock::now();
-    const int before = ticks_;
-    std::this_thread::sleep_for(1500ms);
-    const int runs = ticks_ - before;
-    const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    const auto live = HostLiveTimers();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].delay, 5u);
+    EXPECT_EQ(live[0].resolution, 5u);
+    EXPECT_NE(live[0].flags & TIME_PERIODIC, 0u);
+    EXPECT_EQ(ticks_, 0);
+    for (int tick = 1; tick <= 5; ++tick) {
+        ASSERT_EQ(HostFireTimers(), 1);
+        ASSERT_TRUE(Eventually([&] { return ticks_ >= tick; }));
+        EXPECT_EQ(ticks_, tick);
+        EXPECT_EQ(WaveIn.Count, 0) << "the pump did not drain the queue";
+        Push(Samples(160, 0));
+    }
     timer_.SetEnabled(false);
-    EXPECT_GE(runs / seconds, 100.0);
-    EXPECT_LE(runs / seconds, 300.0);
+    EXPECT_EQ(ticks_, 5);
 }
 
 TEST_F(StartStopTest, WithoutPlaybackCaptureIsNeverOpened) {
@@ -122,13 +134,60 @@ TEST_F(StartStopTest, AfterStopNoPumpRunIsInProgressOrStarts) {
     sim::SetPace(sim::Pace::Flat);
     EnablePump();
     StartRelay("Cable_Out", 3);
-    for (int round = 0; round < 5; ++round)
-        ASSERT_TRUE(Eventually([&] { return inside_.load(); }));
+    ASSERT_TRUE(Eventually([&] { return ticks_ >= 5; })) << "five pump runs";
+    ASSERT_TRUE(Eventually([&] { return inside_.load(); })) << "a pump run in progress";
     StopRelay(timer_);
     EXPECT_FALSE(inside_) << "a pump run outlived the stop";
     const int after = ticks_;
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(ticks_, after) << "the pump ran after the stop";
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
+}
+
+// The pump must be off before capture begins to stop: a run during the stop
+// would take blocks while the queue is cleared and play into a device being
+// closed. Whenever a device's driver hands something back during the stop,
+// the test gives the pump timer a tick, if it still lives, and waits for the
+// run; no run may see capture stopping or a device no longer open.
+TEST_F(StartStopTest, NoPumpRunSeesTheStopUnderWay) {
+    AddStandardDevices();
+    HostHoldTimers(true);
+    std::atomic<int> runs{0};
+    std::atomic<int> sawTheStop{0};
+    SetUpPumpTimer(timer_, [&](void*) {
+        if (CaptureStopping || WaveIn.State != stOpen || WaveOutState != stOpen)
+            ++sawTheStop;
+        RunPump();
+        ++runs;
+    });
+    timer_.SetEnabled(true);
+    StartRelay("Cable_Out", 3);
+    const auto loud = Samples(640 * 2, 5000);
+    sim::Feed(loud.data(), loud.size() * 2);
+    ASSERT_EQ(sim::CompleteCapture(2), 2);
+    ASSERT_EQ(HostFireTimers(), 1);
+    ASSERT_TRUE(Eventually([&] { return runs == 1; }));
+    ASSERT_EQ(sim::QueuedBuffers(sim::Direction::Out), 2) << "slots at the device during the stop";
+
+    std::atomic<bool> stopping{false};
+    std::atomic<int> handedBack{0};
+    sim::SetDeliveryObserver([&](sim::Direction, UINT) {
+        if (!stopping)
+            return;
+        ++handedBack;
+        const int before = runs;
+        if (HostFireTimers() > 0) {
+            EXPECT_TRUE(Eventually([&] { return runs > before; }));
+        }
+    });
+    stopping = true;
+    StopRelay(timer_);
+    sim::SetDeliveryObserver(nullptr);
+
+    EXPECT_GT(handedBack, 0);
+    EXPECT_EQ(sawTheStop, 0) << "pump runs during the stop";
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
     EXPECT_EQ(TCapturedBlock::Live(), 0);
 }
 

@@ -2,6 +2,8 @@
 #include "RelayFixture.h"
 #include "WaveResultText.h"
 
+#include <utility>
+
 struct FormatRow {
     int row;
     DWORD bufferBytes;
@@ -126,22 +128,31 @@ struct LookupCase {
 
 class DeviceNameTest : public DeviceLookupTest, public ::testing::WithParamInterface<LookupCase> {};
 
+// Both directions look devices up by the same rule; a device whose
+// capabilities cannot be read is passed over, though the failed call left its
+// name in the record.
 TEST_P(DeviceNameTest, MatchesProductNamesExactly) {
-    sim::AddDevice(sim::Direction::Out, u"Speakers");
-    sim::AddDevice(sim::Direction::Out, u"Broken", false);
-    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
-    sim::AddDevice(sim::Direction::Out, u"Cable_Out");
-    // 32 code units fill szPname with no terminating NUL.
-    sim::AddDevice(sim::Direction::Out, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
-    sim::AddDevice(sim::Direction::Out, u"Caf\u00e9 \u266b");
-    const LookupCase c = GetParam();
-    const std::string result = OpenOut(c.requested);
-    if (c.found) {
-        ASSERT_EQ(result, WaveResultText(MMSYSERR_NOERROR));
-        EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), c.device);
-    } else {
-        EXPECT_EQ(result, WaveResultText(MMSYSERR_BADDEVICEID));
-        EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+    for (const auto& [direction, simDirection] :
+         {std::pair{TWaveDirection::Out, sim::Direction::Out},
+          std::pair{TWaveDirection::In, sim::Direction::In}}) {
+        SCOPED_TRACE(direction == TWaveDirection::In ? "recording" : "playback");
+        sim::Reset();
+        sim::AddDevice(simDirection, u"Speakers");
+        sim::AddDevice(simDirection, u"Broken", false);
+        sim::AddDevice(simDirection, u"Cable_Out");
+        sim::AddDevice(simDirection, u"Cable_Out");
+        // 32 code units fill szPname with no terminating NUL.
+        sim::AddDevice(simDirection, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+        sim::AddDevice(simDirection, u"Caf\u00e9 \u266b");
+        const LookupCase c = GetParam();
+        const MMRESULT result = FindDeviceId(Wide(c.requested), direction, 2, 44100, 16);
+        if (c.found) {
+            ASSERT_EQ(WaveResultText(result), WaveResultText(MMSYSERR_NOERROR));
+            EXPECT_EQ(sim::OpenedDevice(simDirection), c.device);
+        } else {
+            EXPECT_EQ(WaveResultText(result), WaveResultText(MMSYSERR_BADDEVICEID));
+            EXPECT_FALSE(sim::IsOpen(simDirection));
+        }
     }
 }
 

@@ -2,10 +2,13 @@
 // the rig lists playback devices "Café" (1252 has é), "Cafė" (1252 lacks ė)
 // and "Cafe", the best-fit spelling of "Cafė". What the device list shows
 // (the list the settings window is filled from) is handed to StartRelay as
-// the settings window does it.
+// the settings window does it. Which device was opened is read from the
+// sound server, through the watcher beside the test (watch_relay_stream.sh),
+// and whether sound arrived from what each device's monitor records.
 #include "CodePageText.h"
 #include "DeviceList.h"
 #include "Relay.h"
+#include "StreamWatch.h"
 #include "WineSound.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +71,9 @@ TEST_F(WineDeviceNameTest, OnlyTheCarriedNameIsFoundAndRelayedTo) {
     WaveOutState = stClosed;
     StartRelay(DeviceListName(Carried), 3);
     ASSERT_EQ(WaveOutState, stOpen);
-    UINT opened = WAVE_MAPPER;
-    EXPECT_EQ(waveOutGetID(WaveOutHandle, &opened), MMSYSERR_NOERROR);
-    EXPECT_EQ(opened, OutputNamed(Carried));
+    // The sound server's sink Cafe_acute is listed as "Café"; the tone's own
+    // stream plays into Mic_In.
+    EXPECT_EQ(StreamDevices(), "Cafe_acute Mic_In") << "the devices this program plays on";
     const auto start = std::chrono::steady_clock::now();
     // A generous bound: this waits for the sound, it does not time it.
     while (carried.Peak() < 10000 && std::chrono::steady_clock::now() - start < 10s)

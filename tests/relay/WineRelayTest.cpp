@@ -2,6 +2,7 @@
 // server whose devices are Mic_In (its monitor is the default recording
 // device), Cable_Out and Speakers. The test feeds Mic_In itself, through a
 // playback stream of its own, and listens to Cable_Out through its monitor.
+#include "Pump.h"
 #include "WineSound.h"
 
 #include <gtest/gtest.h>

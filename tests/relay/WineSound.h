@@ -3,15 +3,26 @@
 // keeps its loudest sample.
 #pragma once
 
-#include "Pump.h"
 #include "mWavInOut.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace wine_sound {
+
+// The largest magnitude among the samples, by a plain loop of the tests' own:
+// what decides whether sound arrived must not be the product's peak scan,
+// which the same tests judge.
+inline int LoudestSample(const std::int16_t* samples, std::size_t count) {
+    int loudest = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+    return loudest;
+}
 
 // The number of the device of that name, WAVE_MAPPER when there is none.
 template <typename Caps, typename Count, typename GetCaps>
@@ -104,7 +115,7 @@ private:
         auto& listener = *reinterpret_cast<Listener*>(self);
         auto& header = *reinterpret_cast<WAVEHDR*>(p1);
         const auto* samples = reinterpret_cast<const std::int16_t*>(header.lpData);
-        const int peak = MaxSample(samples, static_cast<std::int32_t>(header.dwBytesRecorded / 2));
+        const int peak = LoudestSample(samples, header.dwBytesRecorded / 2);
         if (peak > listener.peak_)
             listener.peak_ = peak;
         if (!listener.stopping_)

@@ -3,6 +3,7 @@
 #include "HiResTim.h"
 #include "CallLog.h"
 #include "HostFaults.h"
+#include "HostObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ protected:
         timer.SetResolution(kPumpPeriod);
     }
     ~HiResTimerFaultTest() override {
+        timer.SetEnabled(false);
+        HostHoldTimers(false);
         HostFailTimeSetEvent(0);
         HostFailCreateEvent(0);
     }
@@ -44,13 +47,16 @@ protected:
 // run left pending and call the handler; the later successful enabling shows
 // that the tick was there all along.
 TEST_F(HiResTimerFaultTest, FailedTimerCreationRaisesAndNoHandlerRunsEvenWithATickPending) {
+    HostHoldTimers(true);
     timer.SetOnTimer(log.Handler([](int call) {
         if (call == 1) {
-            throw std::runtime_error("end the worker, leaving the tick pending");
+            throw std::runtime_error("end the worker, so the next tick stays pending");
         }
     }));
     timer.SetEnabled(true);
+    ASSERT_EQ(HostFireTimers(), 1);
     ASSERT_TRUE(log.WaitForFinishedCalls(1));
+    ASSERT_EQ(HostFireTimers(), 1);
     timer.SetEnabled(false);
 
     HostFailTimeSetEvent(1);

@@ -1,5 +1,7 @@
 // THiResTimer against the multimedia timer: the host's stand-in natively, the
-// system's own under Wine.
+// system's own under Wine. How often it runs is measured by the benchmarks
+// (bench/TimerBench.cpp), not asserted here; the host's tests check what it
+// asks the multimedia timer for, and one run per tick (HiResTimHostTest.cpp).
 #include "HiResTim.h"
 #include "CallLog.h"
 
@@ -7,9 +9,7 @@
 
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {
@@ -107,46 +107,6 @@ TEST_F(HiResTimerTest, AfterASlowRunTheNextStartsAtOnce) {
     }
 }
 
-struct RateCase {
-    UINT interval;
-    UINT resolution;
-};
-
-void PrintTo(const RateCase& c, std::ostream* out) {
-    *out << "Interval " << c.interval << ", Resolution " << c.resolution;
-}
-
-class TimerRateTest : public HiResTimerTest, public ::testing::WithParamInterface<RateCase> {};
-
-// Counted over more than a second, OnTimer runs about once per Interval,
-// whatever the Resolution. The bounds are loose: they tell a 5 ms period from
-// a 20 ms one, and time nothing finer.
-TEST_P(TimerRateTest, RunsAboutOncePerInterval) {
-    using Clock = std::chrono::steady_clock;
-    timer.SetInterval(GetParam().interval);
-    timer.SetResolution(GetParam().resolution);
-    timer.SetOnTimer(log.Handler());
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitForCalls(1));
-    const auto from = Clock::now();
-    const int before = log.Calls();
-    std::this_thread::sleep_for(1500ms);
-    const int calls = log.Calls() - before;
-    const auto until = Clock::now();
-    timer.SetEnabled(false);
-
-    const double seconds = std::chrono::duration<double>(until - from).count();
-    const double expected = seconds * 1000.0 / GetParam().interval;
-    EXPECT_GE(calls, expected / 2) << calls / seconds << " calls a second";
-    EXPECT_LE(calls, expected * 3 / 2) << calls / seconds << " calls a second";
-}
-
-INSTANTIATE_TEST_SUITE_P(Periods, TimerRateTest, ::testing::Values(RateCase{5, 5}, RateCase{20, 5}),
-                         [](const ::testing::TestParamInfo<RateCase>& param) {
-                             return "Interval" + std::to_string(param.param.interval) +
-                                    "Resolution" + std::to_string(param.param.resolution);
-                         });
-
 TEST_F(HiResTimerTest, EnablingTwiceKeepsOneWorker) {
     timer.SetOnTimer(log.Handler([](int) { std::this_thread::sleep_for(1ms); }));
     timer.SetEnabled(true);
@@ -156,6 +116,23 @@ TEST_F(HiResTimerTest, EnablingTwiceKeepsOneWorker) {
 
     EXPECT_EQ(log.Workers().size(), 1u);
     EXPECT_EQ(log.MaxOverlap(), 1);
+}
+
+// The worker must never run the handler without a tick: not when disabling
+// wakes it, and not at the next enabling for a wake-up the disabling left
+// behind. No tick comes within a minute, so no run is right; the last
+// enabling stays on for a while, so a wake-up left over would be served.
+TEST_F(HiResTimerTest, EnablingAndDisablingWithoutATickNeverRunsTheHandler) {
+    timer.SetInterval(kNoTickSoon);
+    timer.SetOnTimer(log.Handler());
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        timer.SetEnabled(true);
+        timer.SetEnabled(false);
+    }
+    timer.SetEnabled(true);
+    std::this_thread::sleep_for(kQuietWindow);
+    timer.SetEnabled(false);
+    EXPECT_EQ(log.Calls(), 0);
 }
 
 TEST_F(HiResTimerTest, DisablingThenEnablingStartsAFreshWorker) {
@@ -227,24 +204,6 @@ TEST_F(HiResTimerTest, ExceptionFromHandlerEndsCallsButTimerStaysEnabled) {
     EXPECT_TRUE(log.WaitForCalls(6));
     timer.SetEnabled(false);
     EXPECT_EQ(log.Workers().size(), 2u);
-}
-
-// Disabling leaves its wake-up in the tick event when no worker took it (here
-// the worker had ended); the next enabling serves it before any period.
-TEST_F(HiResTimerTest, PendingTickIsServedAtOnceByTheNextEnabling) {
-    timer.SetOnTimer(log.Handler([](int call) {
-        if (call == 1) {
-            throw std::runtime_error("end the worker");
-        }
-    }));
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitForFinishedCalls(1));
-    timer.SetEnabled(false);
-
-    timer.SetInterval(kNoTickSoon);
-    timer.SetEnabled(true);
-    EXPECT_TRUE(log.WaitForCalls(2));
-    timer.SetEnabled(false);
 }
 
 TEST_F(HiResTimerTest, HandlerCanBeReplacedWhileRunning) {

@@ -6,37 +6,10 @@
 // asks the sound server where the stream plays (watch_relay_stream.sh).
 #include "WindowFixture.h"
 
+#include "StreamWatch.h"
 #include "mWavInOut.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <thread>
-
 namespace {
-
-// The device the sound server plays this program's stream on, as the
-// watcher reads it there.
-std::string StreamDevice() {
-    const char* watch = std::getenv("OSTRELLE_STREAM_WATCH");
-    if (watch == nullptr)
-        return "(no watcher: run under watch_relay_stream.sh)";
-    const std::string folder = watch;
-    std::ofstream(folder + "\\relaying").put('\n');
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        std::ifstream answer(folder + "\\device");
-        if (answer) {
-            std::string device;
-            std::getline(answer, device);
-            return device;
-        }
-        if (std::chrono::steady_clock::now() > until)
-            return "(the watcher did not answer within 60 s)";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 struct TSeenWhileRunning {
     bool seen = false;
@@ -60,7 +33,7 @@ void CALLBACK LookThenExit(HWND, UINT, UINT_PTR id, DWORD) {
     Seen.selected = Running->Edit1.Text();
     Seen.playback = WaveOutState.load();
     Seen.capture = WaveIn.State.load();
-    Seen.device = StreamDevice();
+    Seen.device = StreamDevices();
     Seen.pumping = Running->Timer1.Enabled();
     Running->Exit1.Click();
 }

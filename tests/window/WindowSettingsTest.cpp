@@ -3,24 +3,33 @@
 // and exactly the two entries "&Save and Exit" writes.
 #include "WindowFixture.h"
 
-#include "CodePageText.h"
 #include "mWavInOut.h"
 
 #include "MessageBoxWatch.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace {
 
 using Bytes = std::optional<std::string>;
 
-// The playback devices as the wave interface lists them, in number order.
+// The playback devices as the wave interface lists them, in number order,
+// each name turned into 8-bit text by a plain conversion of the test's own,
+// not the product's: the rig's names are ASCII, which every code page
+// carries unchanged.
 std::vector<std::string> WaveOutNames() {
     std::vector<std::string> names;
     for (UINT id = 0; id < waveOutGetNumDevs(); ++id) {
         WAVEOUTCAPSW caps{};
-        if (waveOutGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR)
-            names.push_back(WideToAnsi(caps.szPname));
+        if (waveOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            continue;
+        const int length = static_cast<int>(wcsnlen(caps.szPname, MAXPNAMELEN));
+        std::string name(static_cast<std::size_t>(length) * 4, '\0');
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, caps.szPname, length, name.data(),
+                                              static_cast<int>(name.size()), nullptr, nullptr);
+        name.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+        names.push_back(name);
     }
     return names;
 }
