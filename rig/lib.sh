@@ -25,6 +25,20 @@ rig_wait_for() {
     done
 }
 
+# rig_stream_listing KIND
+#   What rig_streams and rig_stream_formats read: the server's short list of
+#   the devices of KIND (sink-inputs: sinks, source-outputs: sources), a line
+#   "--", then its long list of KIND.
+rig_stream_listing() {
+    local devices
+    case $1 in
+    sink-inputs) devices=sinks ;;
+    source-outputs) devices=sources ;;
+    *) echo "${FUNCNAME[1]}: KIND is sink-inputs or source-outputs, not '$1'" >&2; return 2 ;;
+    esac
+    pactl list short "$devices" && echo "--" && pactl list "$1"
+}
+
 # rig_streams KIND WHO
 #   Prints one line per stream of KIND (sink-inputs or source-outputs) that
 #   belongs to WHO, a process id or an application name (Wine names a
@@ -33,14 +47,10 @@ rig_wait_for() {
 #     <stream index> <device name> <corked yes|no> <device state>
 #   The device is the sink (for sink-inputs) or source (for source-outputs).
 rig_streams() {
-    local kind=$1 who=$2 devices
-    case $kind in
-    sink-inputs) devices=sinks ;;
-    source-outputs) devices=sources ;;
-    *) echo "rig_streams: KIND is sink-inputs or source-outputs, not '$kind'" >&2; return 2 ;;
-    esac
+    local kind=$1 who=$2 listing
+    listing=$(rig_stream_listing "$kind") || return
     # The short device list maps index -> name and state.
-    { pactl list short "$devices"; echo "--"; pactl list "$kind"; } | awk -v who="$who" '
+    awk -v who="$who" '
         !listed && $0 == "--" { listed = 1; next }
         !listed { name[$1] = $2; state[$1] = $NF; next }
         function flush() {
@@ -53,7 +63,7 @@ rig_streams() {
         /^\tCorked: / { corked = $2; next }
         /application\.process\.id = / { pid = $3; gsub(/"/, "", pid); next }
         /application\.name = / { app = $0; sub(/^[^"]*"/, "", app); sub(/"$/, "", app); next }
-        END { flush() }'
+        END { flush() }' <<<"$listing"
 }
 
 # rig_stream_formats KIND WHO
@@ -61,13 +71,9 @@ rig_streams() {
 #   its device and its sample format as the server has it, e.g.
 #     Cable_Out s16le 2ch 44100Hz
 rig_stream_formats() {
-    local kind=$1 who=$2 devices
-    case $kind in
-    sink-inputs) devices=sinks ;;
-    source-outputs) devices=sources ;;
-    *) echo "rig_stream_formats: KIND is sink-inputs or source-outputs, not '$kind'" >&2; return 2 ;;
-    esac
-    { pactl list short "$devices"; echo "--"; pactl list "$kind"; } | awk -v who="$who" '
+    local kind=$1 who=$2 listing
+    listing=$(rig_stream_listing "$kind") || return
+    awk -v who="$who" '
         !listed && $0 == "--" { listed = 1; next }
         !listed { name[$1] = $2; next }
         function flush() {
@@ -79,7 +85,7 @@ rig_stream_formats() {
         /^\tSample Specification: / { spec = $3 " " $4 " " $5; next }
         /application\.process\.id = / { pid = $3; gsub(/"/, "", pid); next }
         /application\.name = / { app = $0; sub(/^[^"]*"/, "", app); sub(/"$/, "", app); next }
-        END { flush() }'
+        END { flush() }' <<<"$listing"
 }
 
 # rig_streams_running KIND WHO [COUNT]
