@@ -48,19 +48,20 @@ public:
     }
 
 private:
+    // A font enumeration callback: the interface's calling convention, which a
+    // lambda does not have on 32 bits.
+    static int CALLBACK FaceFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM out) {
+        *reinterpret_cast<bool*>(out) = true;
+        return 0;
+    }
+
     static bool HasFace(const char* face) {
         LOGFONTA wanted{};
         wanted.lfCharSet = DEFAULT_CHARSET;
         std::strcpy(wanted.lfFaceName, face);
         HDC screen = GetDC(nullptr);
         bool found = false;
-        EnumFontFamiliesExA(
-            screen, &wanted,
-            [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM out) -> int {
-                *reinterpret_cast<bool*>(out) = true;
-                return 0;
-            },
-            reinterpret_cast<LPARAM>(&found), 0);
+        EnumFontFamiliesExA(screen, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
         ReleaseDC(nullptr, screen);
         return found;
     }
