@@ -590,6 +590,9 @@ def check(args):
         failures.append("no memory samples of the program")
     for f in failures:
         print("FAIL:", f)
+    if failures:
+        print("program's bursts not passed whole and once:", json.dumps(p["problems"]))
+        print("program's sound from no burst, at (s):", p["extra_at_s"])
     print("ok" if not failures else f"{len(failures)} failed")
     return 1 if failures else 0
 
