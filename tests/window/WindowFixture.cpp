@@ -2,6 +2,7 @@
 
 #include "TempFolder.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -71,6 +72,15 @@ void WindowTest::Destroy() {
 void WindowTest::ClickTray() {
     PostMessageA(form->TrayIcon1.WindowHandle(), TrayCallbackMessage, 0, WM_LBUTTONUP);
     app->ProcessMessages();
+}
+
+bool WindowTest::BecomesForeground() {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetForegroundWindow() != form->Handle() && std::chrono::steady_clock::now() < giveUp) {
+        Sleep(10);
+        app->ProcessMessages();
+    }
+    return GetForegroundWindow() == form->Handle();
 }
 
 void WindowTest::Press(WPARAM key) {

@@ -35,6 +35,11 @@ protected:
 
     // The shell's message for a left click on the tray icon.
     void ClickTray();
+    // Whether the window is, or within a few seconds of handling messages
+    // becomes, the foreground window. Under Wine the display's focus events of
+    // an earlier hide or minimise can come after a show and hand the
+    // foreground to the desktop until the show's own events follow.
+    bool BecomesForeground();
     // A key as the keyboard delivers it: to the focused window, through the
     // application's message loop.
     void Press(WPARAM key);
