@@ -2,7 +2,6 @@
 
 #include "TempFolder.h"
 
-#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -74,13 +73,10 @@ void WindowTest::ClickTray() {
     app->ProcessMessages();
 }
 
-bool WindowTest::BecomesForeground() {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GetForegroundWindow() != form->Handle() && std::chrono::steady_clock::now() < giveUp) {
-        Sleep(10);
-        app->ProcessMessages();
-    }
-    return GetForegroundWindow() == form->Handle();
+void WindowTest::SettleDisplay() {
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    app->ProcessMessages();
 }
 
 void WindowTest::Press(WPARAM key) {

@@ -35,11 +35,12 @@ protected:
 
     // The shell's message for a left click on the tray icon.
     void ClickTray();
-    // Whether the window is, or within a few seconds of handling messages
-    // becomes, the foreground window. Under Wine the display's focus events of
-    // an earlier hide or minimise can come after a show and hand the
-    // foreground to the desktop until the show's own events follow.
-    bool BecomesForeground();
+    // Handles what the display did about the window so far. Under Wine the
+    // display reports a hide or a minimise a moment later, and a report of the
+    // window losing the focus that comes after the window was shown again
+    // hands the foreground to the desktop. A question the display must answer
+    // (where the pointer is) brings every earlier report in first.
+    void SettleDisplay();
     // A key as the keyboard delivers it: to the focused window, through the
     // application's message loop.
     void Press(WPARAM key);

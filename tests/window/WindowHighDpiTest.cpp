@@ -81,7 +81,7 @@ TEST_F(HighDpiWindow, ATrayClickPutsTheWholeWindowButtonsIncludedOnTheScreen) {
     // right and down, so the window meets the right and bottom edges.
     EXPECT_EQ(window.right, work.right);
     EXPECT_EQ(window.bottom, work.bottom);
-    EXPECT_TRUE(BecomesForeground()) << "the foreground window is " << GetForegroundWindow();
+    EXPECT_EQ(GetForegroundWindow(), form->Handle());
 }
 
 TEST_F(HighDpiWindow, TheTrayIconHasTheSystemsSmallIconSize) {

@@ -84,7 +84,7 @@ TEST_F(WindowTest, TheFirstTrayClickBringsTheWindowToItsDesignedPlace) {
     EXPECT_TRUE(form->Visible());
     EXPECT_EQ(form->Left(), Scaled(511));
     EXPECT_EQ(form->Top(), Scaled(393));
-    EXPECT_TRUE(BecomesForeground()) << "the foreground window is " << GetForegroundWindow();
+    EXPECT_EQ(GetForegroundWindow(), form->Handle());
 }
 
 struct TClickCase {
@@ -169,7 +169,7 @@ TEST_F(WindowTest, ATrayClickShowsAMinimisedWindowRestoredAtItsPlace) {
         WriteSettings(std::nullopt);
         CreateAndStart();
         c.minimise(*form);
-        app->ProcessMessages();
+        SettleDisplay();
         ASSERT_TRUE(IsIconic(form->Handle())) << "the window could not be minimised";
 
         ClickTray();
@@ -183,7 +183,7 @@ TEST_F(WindowTest, ATrayClickShowsAMinimisedWindowRestoredAtItsPlace) {
         GetClientRect(form->Handle(), &client);
         EXPECT_EQ(client.right, Scaled(516));
         EXPECT_EQ(client.bottom, Scaled(130));
-        EXPECT_TRUE(BecomesForeground()) << "the foreground window is " << GetForegroundWindow();
+        EXPECT_EQ(GetForegroundWindow(), form->Handle());
     }
 }
 
