@@ -8,12 +8,30 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using namespace std::string_literals;
 
 namespace {
 
 constexpr std::int64_t Default = -77;
+
+// The bytes a Windows editor writes when it saves text as "Unicode": UTF-16
+// little-endian after a byte-order mark. (Regedit saves its exports so.)
+std::string Utf16File(std::string_view ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A registry export in its 8-bit form, Regedit's "Win9x/NT4 Registration
+// Files"; its usual form is that text in UTF-16.
+const std::string RegistryExport = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ostrelle]\r\n"
+                                   "\"OutDevice\"=\"Speakers\"\r\n\"Format\"=dword:00000003\r\n";
+const std::string Settings = "OutDevice=Speakers\r\nFormat=3\r\n";
 
 struct TReadCase {
     const char* what;
@@ -33,8 +51,9 @@ const TReadCase ReadCases[] = {
     {"the value keeps its spaces", "Format= 2 \r\n", "Format", " 2 ", Default},
     {"a leading space in the value is skipped for numbers", "Format= 2\r\n", "Format", " 2", 2},
     {"a space before the name is part of it", " Format=1\r\n", "Format", "", Default},
-    {"a space after the name is part of it", "Format =1\r\n", "Format", "", Default},
-    {"a name with a space finds its own entry", "Format =1\r\n", "Format ", "1", 1},
+    {"spaces around the equals sign: the name is another one", "Format = 3\r\n", "Format", "",
+     Default},
+    {"a name with a space finds its own entry", "Format = 3\r\n", "Format ", " 3", 3},
     {"a line without equals sign is no entry", "Format\r\nFormat2\r\nFormat=5\r\n", "Format", "5",
      5},
     {"an entry can have an empty name", "=7\r\n", "", "7", 7},
@@ -50,6 +69,17 @@ const TReadCase ReadCases[] = {
     {"a quoted value keeps its quotes", "OutDevice=\"Speakers\"\r\n", "OutDevice", "\"Speakers\"",
      Default},
     {"a half-quoted name is another name", "\"Format=1\r\n", "Format", "", Default},
+    {"a registry export: a quoted string keeps its quotes", RegistryExport, "OutDevice",
+     "\"Speakers\"", Default},
+    {"a registry export: its dword is read", RegistryExport, "Format", "dword:00000003", 3},
+    {"a UTF-16 file ends at its first NUL: no name is read", Utf16File(Settings), "OutDevice", "",
+     Default},
+    {"a UTF-16 file ends at its first NUL: no number is read", Utf16File(Settings), "Format", "",
+     Default},
+    {"a UTF-8 byte-order mark is part of the first name", "\xEF\xBB\xBF" + Settings, "OutDevice",
+     "", Default},
+    {"a UTF-8 byte-order mark leaves the later lines alone", "\xEF\xBB\xBF" + Settings, "Format",
+     "3", 3},
     {"dword: gives hexadecimal", "Format=dword:0000000a\r\n", "Format", "dword:0000000a", 10},
     {"dword: is replaced anywhere in the value", "Format= dword:ffffffff\r\n", "Format",
      " dword:ffffffff", 0xFFFFFFFF},

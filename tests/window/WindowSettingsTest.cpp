@@ -152,7 +152,7 @@ TEST_F(WindowTest, SaveAndExitWritesTheTwoEntriesAndEndsTheProgram) {
     }
 }
 
-TEST_F(WindowTest, CancelSavesNothingHidesAndKeepsTheChoicesUntilTheEnd) {
+TEST_F(WindowTest, CancelSavesNothingAndKeepsTheChoicesForALaterSave) {
     const std::string before = "OutDevice=Nowhere\r\nFormat=1\r\n";
     WriteSettings(before);
     CreateAndStart();
@@ -175,7 +175,11 @@ TEST_F(WindowTest, CancelSavesNothingHidesAndKeepsTheChoicesUntilTheEnd) {
     EXPECT_TRUE(form->Visible());
     EXPECT_EQ(form->Edit1.Text(), "Speakers");
     EXPECT_EQ(form->Edit2.ItemIndex(), 3);
-    EXPECT_EQ(WaveOutState.load(), stClosed);
+    EXPECT_EQ(WaveOutState.load(), stClosed) << "a device chosen is opened before a new start";
+
+    // Saving now stores what was chosen before "Cancel".
+    form->Button2.Click();
+    EXPECT_EQ(Settings(), Bytes("OutDevice=Speakers\r\nFormat=3\r\n"));
 }
 
 TEST_F(WindowTest, AFailedSaveIsReportedAndTheProgramGoesOn) {
