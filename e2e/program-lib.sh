@@ -13,11 +13,8 @@
 #   - Every X window Wine makes for the program has the class "ostrelle.exe";
 #     the settings window is the visible one named "Ostrelle", the tray menu
 #     a visible one with no name.
-#   - Its sound streams carry the Unix pid of its wine64 process.
-
-# The Wine loader: wine64 for the 64-bit build, or another one given in
-# OSTRELLE_WINE_LOADER (Debian's 32-bit "wine" for the 32-bit build).
-wine64=${OSTRELLE_WINE_LOADER:-/usr/lib/wine/wine64}
+#   - Its sound streams carry the Unix pid of its Wine loader's process
+#     (rig_wine in rig/lib.sh: wine64, or the 32-bit wine).
 
 # program_install DIR EXE [SETTINGS]
 #   Makes DIR a fresh program folder holding a copy of EXE and, if SETTINGS is
@@ -37,14 +34,14 @@ program_install() {
 #   so this changes nothing outside it. Must run before the program starts.
 program_unmanaged() {
     grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && return 0
-    "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$rig_wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 }
 
 # program_start DIR [NAME=VALUE...]
 #   Starts DIR/ostrelle.exe in the background, with the given variables added
 #   to its environment; sets program_pid.
 program_start() {
-    env "${@:2}" "$wine64" "$1/ostrelle.exe" </dev/null >/dev/null 2>&1 &
+    env "${@:2}" "$rig_wine" "$1/ostrelle.exe" </dev/null >/dev/null 2>&1 &
     program_pid=$!
 }
 

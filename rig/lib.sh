@@ -4,6 +4,11 @@
 # Every function reports a failure on stderr and returns non-zero; none exits,
 # so the test decides what a failure means.
 
+# rig_wine: the Wine loader that starts the programs under test: Debian's
+# wine64 for the 64-bit build, or the one OSTRELLE_WINE_LOADER names (the
+# 32-bit build's tests name Debian's 32-bit /usr/lib/wine/wine).
+rig_wine=${OSTRELLE_WINE_LOADER:-/usr/lib/wine/wine64}
+
 # rig_wait_for SECONDS COMMAND [ARGS...]
 #   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS, times
 #   RIG_TIME_SCALE if set (a whole number: an emulated machine is that many

@@ -1,0 +1,60 @@
+# How a Windows build's tests run under Wine, for every folder that registers
+# some: the loader, the prefix, the rig, and the program the end-to-end cases
+# start.
+#
+#   OSTRELLE_RIG       rig/with-rig, a private sound server (and display)
+#   OSTRELLE_WINE      the Wine loader of this build's kind, the toolchain's
+#                      emulator: wine64 for 64-bit programs, Debian's 32-bit
+#                      wine for 32-bit ones
+#   OSTRELLE_WINE_ENV  the environment of every Wine test: this build's own
+#                      prefix, and OSTRELLE_WINE_LOADER, by which the scripts
+#                      (rig/lib.sh's rig_wine) start programs with that loader
+#   OSTRELLE_PROGRAM   the ostrelle.exe the end-to-end cases run, and
+#   OSTRELLE_PROGRAM_FIXTURES  the fixtures they need for it
+#
+# With OSTRELLE_RELEASE_PACKAGE set (a folder the release is packed into, as
+# the test command packs it), the end-to-end cases run the program a user
+# downloads: ostrelle.exe taken out of that folder's zip of this build's
+# kind by the fixture test release_program, which fails, naming the zip, when
+# there is none. Otherwise they run the build's own.
+if(NOT WIN32)
+    return()
+endif()
+
+set(OSTRELLE_RIG ${PROJECT_SOURCE_DIR}/rig/with-rig)
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "The toolchain names no Wine loader (CMAKE_CROSSCOMPILING_EMULATOR)")
+endif()
+set(OSTRELLE_WINE ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(OSTRELLE_WINE_ENV
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;OSTRELLE_WINE_LOADER=${OSTRELLE_WINE}")
+
+# Every Windows test runs in this build's own Wine prefix, made once per run
+# and shut down after the last test.
+add_test(NAME wine_prefix_up COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix up
+                                     ${CMAKE_BINARY_DIR}/wineprefix)
+add_test(NAME wine_prefix_down COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix down
+                                       ${CMAKE_BINARY_DIR}/wineprefix)
+set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${OSTRELLE_WINE_ENV}")
+set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine
+                                                 ENVIRONMENT "${OSTRELLE_WINE_ENV}")
+
+set(OSTRELLE_RELEASE_PACKAGE "" CACHE PATH
+    "Folder of the packed release whose program the end-to-end cases run; empty: the build's own")
+if(OSTRELLE_RELEASE_PACKAGE)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(_kind win32)
+    else()
+        set(_kind win64)
+    endif()
+    set(_zip ${OSTRELLE_RELEASE_PACKAGE}/ostrelle-${PROJECT_VERSION}-${_kind}.zip)
+    set(OSTRELLE_PROGRAM ${CMAKE_BINARY_DIR}/release-program/ostrelle.exe)
+    add_test(NAME release_program
+             COMMAND ${CMAKE_COMMAND} -DZIP=${_zip} -DDESTINATION=${CMAKE_BINARY_DIR}/release-program
+                     -P ${PROJECT_SOURCE_DIR}/cmake/UnpackReleaseProgram.cmake)
+    set_tests_properties(release_program PROPERTIES FIXTURES_SETUP release_program)
+    set(OSTRELLE_PROGRAM_FIXTURES wine release_program)
+else()
+    set(OSTRELLE_PROGRAM $<TARGET_FILE:ostrelle>)
+    set(OSTRELLE_PROGRAM_FIXTURES wine)
+endif()
