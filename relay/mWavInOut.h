@@ -132,6 +132,9 @@ extern HWAVEIN WaveInHandle;
 alignas(WaveHeaderAlignment) extern WAVEHDR WaveInHeaders[WaveBufferCount];
 extern std::atomic<bool> CaptureStopping;
 
+// False when the device cannot be opened or a buffer cannot be prepared and
+// queued; a device that was opened is then closed again, its buffers taken
+// back and unprepared, and WaveIn.State stays stAttempted (never retried).
 bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void StartWaveIn();
 void StopWaveIn();
