@@ -108,7 +108,7 @@ void CloseWaveIn() {
 }
 
 void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR, DWORD_PTR parameter1,
-                             DWORD_PTR) {
+                             DWORD_PTR) noexcept {
     if (message != WIM_DATA || parameter1 == 0)
         return;
     auto& header = *reinterpret_cast<WAVEHDR*>(parameter1);
