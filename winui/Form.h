@@ -86,6 +86,9 @@ private:
     RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
+    int ShiftForTexts();
+    int ClientWidthForTexts() const;
+    SIZE WindowSizeAt(int dpi);
     void Command(WORD id, WORD code, HWND control);
     void Activated(bool active);
     void FocusChanged(TControl& focused);
