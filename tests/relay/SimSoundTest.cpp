@@ -95,43 +95,42 @@ INSTANTIATE_TEST_SUITE_P(
                                        "waveInClose: called from the device's own callback"}),
     [](const ::testing::TestParamInfo<FromCallbackCase>& param) { return param.param.what; });
 
+// Opens a device of the direction and prepares a header whose flags are
+// already `flags`.
+void PrepareWithFlags(sim::Direction direction, DWORD flags) {
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    const auto ignoring = reinterpret_cast<DWORD_PTR>(&IgnoringCallback);
+    sim::Reset();
+    sim::AddDevice(direction, u"Device");
+    std::vector<char> data(320);
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = static_cast<DWORD>(data.size());
+    header.dwFlags = flags;
+    if (direction == sim::Direction::In) {
+        HWAVEIN device{};
+        if (waveInOpen(&device, WAVE_MAPPER, &format, ignoring, 0, CALLBACK_FUNCTION) ==
+            MMSYSERR_NOERROR)
+            waveInPrepareHeader(device, &header, sizeof header);
+    } else {
+        HWAVEOUT device{};
+        if (waveOutOpen(&device, WAVE_MAPPER, &format, ignoring, 0, CALLBACK_FUNCTION) ==
+            MMSYSERR_NOERROR)
+            waveOutPrepareHeader(device, &header, sizeof header);
+    }
+}
+
 // A header must come to a prepare with no flags set, as the interface asks:
-// one with flags left over (here: as done), in either direction, stops the
-// test with a message naming the call.
+// one with flags left over, in either direction, stops the test with a
+// message naming the call.
 TEST(SimSoundDeathTest, APrepareOfAHeaderWithFlagsSetStopsTheTest) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-    const auto Ignoring = reinterpret_cast<DWORD_PTR>(&IgnoringCallback);
-    EXPECT_DEATH(
-        {
-            sim::Reset();
-            sim::AddDevice(sim::Direction::In, u"Microphone");
-            HWAVEIN device{};
-            std::vector<char> data(320);
-            WAVEHDR header{};
-            header.lpData = data.data();
-            header.dwBufferLength = static_cast<DWORD>(data.size());
-            header.dwFlags = WHDR_DONE;
-            if (waveInOpen(&device, WAVE_MAPPER, &format, Ignoring, 0, CALLBACK_FUNCTION) ==
-                MMSYSERR_NOERROR)
-                waveInPrepareHeader(device, &header, sizeof header);
-        },
-        "waveInPrepareHeader: the header's dwFlags are 0x1; they must be 0 before a prepare");
-    EXPECT_DEATH(
-        {
-            sim::Reset();
-            sim::AddDevice(sim::Direction::Out, u"Speakers");
-            HWAVEOUT device{};
-            std::vector<char> data(320);
-            WAVEHDR header{};
-            header.lpData = data.data();
-            header.dwBufferLength = static_cast<DWORD>(data.size());
-            header.dwFlags = WHDR_PREPARED;
-            if (waveOutOpen(&device, WAVE_MAPPER, &format, Ignoring, 0, CALLBACK_FUNCTION) ==
-                MMSYSERR_NOERROR)
-                waveOutPrepareHeader(device, &header, sizeof header);
-        },
-        "waveOutPrepareHeader: the header's dwFlags are 0x2; they must be 0 before a prepare");
+    EXPECT_DEATH(PrepareWithFlags(sim::Direction::In, WHDR_DONE),
+                 "waveInPrepareHeader: the header's dwFlags are 0x1; they must be 0 before a "
+                 "prepare");
+    EXPECT_DEATH(PrepareWithFlags(sim::Direction::Out, WHDR_PREPARED),
+                 "waveOutPrepareHeader: the header's dwFlags are 0x2; they must be 0 before a "
+                 "prepare");
 }
 
 } // namespace
