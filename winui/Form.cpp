@@ -48,26 +48,20 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
 // from, in screen coordinates. Windows measures it from the main monitor's
 // work area, whose corner is the screen's only when no taskbar sits at its
 // top or left; Wine measures it from the screen's corner whatever the work
-// area. So it is read off a window of the program whose placement is where
-// it is now, one that is not minimised: the application window. Only if that
-// one is minimised too does the work area say.
+// area. So it is read off a window made for the purpose, hidden, whose
+// placement is where it is: a top-level popup like a form (a tool window's
+// placement would be in screen coordinates on Windows too).
 POINT PlacementOrigin() {
-    const TApplication* application = TApplication::Current();
-    if (application && application->Handle() && !IsIconic(application->Handle())) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        RECT rect{};
-        if (GetWindowPlacement(application->Handle(), &placement) &&
-            GetWindowRect(application->Handle(), &rect))
-            return POINT{rect.left - placement.rcNormalPosition.left,
-                         rect.top - placement.rcNormalPosition.top};
-    }
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    UniqueWindow probe(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                       GetModuleHandleA(nullptr), nullptr));
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    RECT rect{};
+    if (!probe || !GetWindowPlacement(probe.get(), &placement) ||
+        !GetWindowRect(probe.get(), &rect))
         return POINT{0, 0};
-    return POINT{monitor.rcWork.left - monitor.rcMonitor.left,
-                 monitor.rcWork.top - monitor.rcMonitor.top};
+    return POINT{rect.left - placement.rcNormalPosition.left,
+                 rect.top - placement.rcNormalPosition.top};
 }
 
 } // namespace
