@@ -252,8 +252,10 @@ int TForm::ClientWidthForTexts() const {
 
 // The size the form takes at another density, as ApplyDpi will make it: the
 // stored client area scaled, widened for the texts in the font it will have
-// there, in the frame of that density. Nothing is moved or changed.
-SIZE TForm::WindowSizeAt(int dpi) {
+// there, in the frame of that density. Nothing is moved or changed. False
+// when the system cannot tell that frame (before Windows 10 1607, which never
+// asks).
+bool TForm::WindowSizeAt(int dpi, SIZE& size) {
     const int savedDpi = std::exchange(dpi_, dpi);
     const int savedShift = shift_;
     UniqueFont savedFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
@@ -267,16 +269,10 @@ SIZE TForm::WindowSizeAt(int dpi) {
     dpi_ = savedDpi;
     shift_ = savedShift;
 
-    if (!AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi)) {
-        // The frame as it is now.
-        RECT window{};
-        RECT client{};
-        GetWindowRect(Handle(), &window);
-        GetClientRect(Handle(), &client);
-        rect.right += (window.right - window.left) - client.right;
-        rect.bottom += (window.bottom - window.top) - client.bottom;
-    }
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    if (!AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi))
+        return false;
+    size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    return true;
 }
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -303,8 +299,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // Windows places the form at the new density from this size: the
         // size the form really takes, so that the place it suggests keeps it
         // on the monitor it moves to.
-        *reinterpret_cast<SIZE*>(lParam) = WindowSizeAt(static_cast<int>(wParam));
-        return TRUE;
+        if (WindowSizeAt(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam)))
+            return TRUE;
+        break;
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         FormDpiChanged();

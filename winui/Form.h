@@ -90,7 +90,7 @@ private:
     void PlaceControls();
     int ShiftForTexts();
     int ClientWidthForTexts() const;
-    SIZE WindowSizeAt(int dpi);
+    bool WindowSizeAt(int dpi, SIZE& size);
     void Command(WORD id, WORD code, HWND control);
     void Activated(bool active);
     void FocusChanged(TControl& focused);
