@@ -91,6 +91,29 @@ program_menu() {
 
 program_window_hidden() { ! program_window; }
 
+# program_window_has_keyboard
+#   Succeeds while the settings window is shown and is the display's input
+#   focus. With no window manager Wine gives a window of its own the focus
+#   when it makes it the active one, and only the active window takes keys:
+#   keys sent to a window just shown before that reach nobody.
+program_window_has_keyboard() {
+    local window
+    window=$(program_window) && [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
+}
+
+# program_wait_keyboard SECONDS
+#   Waits at most SECONDS until the settings window has the keyboard
+#   (program_window_has_keyboard); if it does not, says which window has.
+program_wait_keyboard() {
+    rig_wait_for "$1" program_window_has_keyboard && return 0
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null)
+    echo "program_wait_keyboard: the input focus is on window ${focus:-none}" \
+        "($(xdotool getwindowname "$focus" 2>/dev/null)), not on the settings window" \
+        "$(program_window 2>/dev/null || echo '(not shown)')" >&2
+    return 1
+}
+
 # program_windows_on_screen
 #   Prints "id name x y width height" for every visible window that is at
 #   least partly on the screen, other than the root and the Wine System Tray,

@@ -98,6 +98,14 @@ int HostOpenHandles() {
     return static_cast<int>(Table().open.size());
 }
 
+int HostSignalledObjects() {
+    std::lock_guard held(Table().lock);
+    int signalled = 0;
+    for (const HostHandle* object : Table().open)
+        signalled += object->Signalled() ? 1 : 0;
+    return signalled;
+}
+
 HANDLE HostOpenHandle(HostHandle* object) {
     std::lock_guard held(Table().lock);
     Table().open.insert(object);

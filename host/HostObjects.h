@@ -12,6 +12,9 @@
 // Handles created and not yet closed, of every kind.
 int HostOpenHandles();
 
+// Open objects that a wait would find signalled now (events that are set).
+int HostSignalledObjects();
+
 // What timeSetEvent was asked for, for each timer not yet killed, oldest
 // first.
 struct HostTimerRequest {

@@ -319,6 +319,16 @@ MMRESULT Prepare(Direction d, const void* handle, WAVEHDR* header, UINT size) {
         return MMSYSERR_INVALHANDLE;
     if (header == nullptr || size < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
+    // The interface asks for flags of zero before a prepare; what a driver
+    // makes of others is undefined, so a program that passes them is stopped.
+    if (header->dwFlags != 0) {
+        std::fprintf(stderr,
+                     "simulated sound: %s: the header's dwFlags are 0x%lx; they must be 0 "
+                     "before a prepare\n",
+                     d == Direction::In ? "waveInPrepareHeader" : "waveOutPrepareHeader",
+                     static_cast<unsigned long>(header->dwFlags));
+        std::abort();
+    }
     if (const MMRESULT fault = Fault(d, Call::Prepare))
         return fault;
     header->dwFlags |= WHDR_PREPARED;

@@ -72,6 +72,10 @@ void SetResetFill(DWORD bytes);
 // CompletePlayback hands them back.
 void HoldPastReset(int count, int refusals);
 
+// A prepare of a header whose dwFlags are not zero stops the test with a
+// message: the interface asks for zero, and a driver may take other flags for
+// a header it already holds.
+
 // Every wait for the driver below, like the driver waits inside waveInReset,
 // waveOutReset and the close calls, stops the test with a message if the
 // callback does not return within a bound far beyond any delivery, or if the

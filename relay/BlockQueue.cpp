@@ -14,6 +14,7 @@
 #include "RelayTrace.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 std::atomic<std::int64_t> LiveBlocks{0};
@@ -35,16 +36,22 @@ std::int64_t TCapturedBlock::Live() {
 
 TWaveInRec& WaveIn = *new TWaveInRec;
 
-void PushBlock(const void* data, std::int32_t size) {
+// Runs in the capture callback, on a driver thread: a failed allocation (of
+// the block, its bytes or the list's room for it) loses this buffer's sound,
+// as a full queue does, instead of unwinding into the driver.
+void PushBlock(const void* data, std::int32_t size) noexcept {
     if (WaveIn.Count.load() >= MaxQueuedBlocks) {
         TraceRelay(TRelayStep::QueueFull);
         return;
     }
-    auto block =
-        std::make_unique<TCapturedBlock>(data, size > 0 ? static_cast<std::size_t>(size) : 0);
-    std::lock_guard held(WaveIn.Lock);
-    WaveIn.Blocks.push_back(std::move(block));
-    WaveIn.Count.store(static_cast<int>(WaveIn.Blocks.size()));
+    try {
+        auto block =
+            std::make_unique<TCapturedBlock>(data, size > 0 ? static_cast<std::size_t>(size) : 0);
+        std::lock_guard held(WaveIn.Lock);
+        WaveIn.Blocks.push_back(std::move(block));
+        WaveIn.Count.store(static_cast<int>(WaveIn.Blocks.size()));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::unique_ptr<TCapturedBlock> PopBlock() {

@@ -25,6 +25,29 @@ std::atomic<bool> CaptureStopping{false};
 alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
 static std::mutex RequeueLock;
 
+namespace {
+
+// Stops recording and has the driver return every buffer it holds, through
+// the callback, marked done. The flag is raised first, under RequeueLock, so
+// that the callback does not give those buffers back.
+void ResetCapture() {
+    {
+        std::lock_guard held(RequeueLock);
+        CaptureStopping = true;
+    }
+    waveInReset(WaveInHandle);
+    waveInStop(WaveInHandle);
+}
+
+// Unprepares the first `prepared` headers, then closes the device.
+void ReleaseCapture(int prepared) {
+    for (int i = 0; i < prepared; ++i)
+        waveInUnprepareHeader(WaveInHandle, &WaveInHeaders[i], sizeof(WAVEHDR));
+    waveInClose(WaveInHandle);
+}
+
+} // namespace
+
 bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits) {
     const bool wasOpen = WaveIn.State == stOpen;
     if (WaveIn.State != stClosed)
@@ -44,9 +67,20 @@ bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits) {
         header.lpData = reinterpret_cast<LPSTR>(WaveInBuffers[i]);
         header.dwBufferLength = length;
         header.dwFlags = 0;
-        if (waveInPrepareHeader(WaveInHandle, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
-            waveInAddBuffer(WaveInHandle, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+        const bool prepared =
+            waveInPrepareHeader(WaveInHandle, &header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
+        if (!prepared ||
+            waveInAddBuffer(WaveInHandle, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            // Nothing would ever close a device left open here (stop and
+            // close act only on an open capture), so it goes now, as a stop
+            // and a close would take it: its buffers back, unprepared,
+            // closed. The state stays attempted, so it is not tried again.
+            // The empty blocks the reset returns go to the pump like any
+            // other; the queue is cleared only while the pump is off.
+            ResetCapture();
+            ReleaseCapture(prepared ? i + 1 : i);
             return false;
+        }
     }
     WaveIn.State = stOpen;
     return true;
@@ -62,27 +96,19 @@ void StartWaveIn() {
 void StopWaveIn() {
     if (WaveIn.State != stOpen)
         return;
-    {
-        // Before the reset, so the buffers it returns stay out.
-        std::lock_guard held(RequeueLock);
-        CaptureStopping = true;
-    }
-    waveInReset(WaveInHandle);
-    waveInStop(WaveInHandle);
+    ResetCapture();
 }
 
 void CloseWaveIn() {
     if (WaveIn.State != stOpen)
         return;
-    for (WAVEHDR& header : WaveInHeaders)
-        waveInUnprepareHeader(WaveInHandle, &header, sizeof(WAVEHDR));
-    waveInClose(WaveInHandle);
+    ReleaseCapture(WaveBufferCount);
     ClearBlocks();
     WaveIn.State = stClosed;
 }
 
 void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR, DWORD_PTR parameter1,
-                             DWORD_PTR) {
+                             DWORD_PTR) noexcept {
     if (message != WIM_DATA || parameter1 == 0)
         return;
     auto& header = *reinterpret_cast<WAVEHDR*>(parameter1);

@@ -130,7 +130,8 @@ void CloseWaveOut() {
         WaveOutState = stClosed;
 }
 
-void CALLBACK WaveOutCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR parameter1, DWORD_PTR) {
+void CALLBACK WaveOutCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR parameter1,
+                              DWORD_PTR) noexcept {
     if (message != WOM_DONE || parameter1 == 0)
         return;
     auto& played = *reinterpret_cast<WAVEHDR*>(parameter1);

@@ -87,9 +87,10 @@ void PlayBlock(const void* data, std::int32_t size);
 // stClosed only when the close succeeds. The caller makes sure PlayBlock is
 // not running.
 void CloseWaveOut();
-// The driver passes the playback device's handle as `device`.
+// The driver passes the playback device's handle as `device`. Like the
+// capture callback it lets no exception out into the driver's frames.
 void CALLBACK WaveOutCallback(HDRVR device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
-                              DWORD_PTR parameter2);
+                              DWORD_PTR parameter2) noexcept;
 
 // ---- captured-block queue ----------------------------------------------------
 
@@ -122,7 +123,9 @@ struct TWaveInRec {
 // while the process ends.
 extern TWaveInRec& WaveIn;
 
-void PushBlock(const void* data, std::int32_t size);
+// Appends a copy of the bytes, unless MaxQueuedBlocks are waiting or the
+// copy cannot be allocated: then the bytes are lost.
+void PushBlock(const void* data, std::int32_t size) noexcept;
 std::unique_ptr<TCapturedBlock> PopBlock();
 void ClearBlocks();
 
@@ -132,10 +135,15 @@ extern HWAVEIN WaveInHandle;
 alignas(WaveHeaderAlignment) extern WAVEHDR WaveInHeaders[WaveBufferCount];
 extern std::atomic<bool> CaptureStopping;
 
+// False when the device cannot be opened or a buffer cannot be prepared and
+// queued; a device that was opened is then closed again, its buffers taken
+// back and unprepared, and WaveIn.State stays stAttempted (never retried).
 bool OpenWaveIn(const WideString& name, WORD channels, DWORD rate, WORD bits);
 void StartWaveIn();
 void StopWaveIn();
 void CloseWaveIn();
-// The driver passes the recording device's handle as `device`.
+// The driver passes the recording device's handle as `device`. A block that
+// cannot be allocated is dropped, as with a full queue, and the buffer still
+// goes back to the device: nothing unwinds into the driver's frames.
 void CALLBACK WaveInCallback(HDRVR device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
-                             DWORD_PTR parameter2);
+                             DWORD_PTR parameter2) noexcept;

@@ -5,6 +5,8 @@
 #include "Control.h"
 #include "NotifyEvent.h"
 
+#include <string>
+
 enum class TButtonRole { Plain, Default, Cancel };
 
 // A button as a stored layout holds it.
@@ -22,6 +24,8 @@ public:
     // Called with this button as the sender when it is pressed.
     TNotifyEvent OnClick;
 
+    std::string Caption() const;
+
     bool Default() const noexcept { return role_ == TButtonRole::Default; }
     bool Cancel() const noexcept { return role_ == TButtonRole::Cancel; }
 
@@ -34,6 +38,7 @@ public:
 
 protected:
     void Notify(WORD code) override;
+    RECT PlacedRect() const override;
 
 private:
     const TButtonRole role_;

@@ -87,18 +87,23 @@ void TComboBox::Notify(WORD code) {
 // button (measured on the window, which has them at the form's density),
 // holds the widest item, and a little more: the list draws its text a pixel
 // or two in from the field's edge, which would clip the last letter of an
-// item that fills the field exactly. A list whose stored width suffices is
-// left as stored.
+// item that fills the field exactly. Items are measured as they are: a list
+// draws an '&' as itself. A list whose stored width suffices is left as
+// stored. Asked at another density than the one it was placed at (the form
+// working out its size there), the frame and button measured now are scaled
+// to it.
 RECT TComboBox::PlacedRect() const {
     RECT rect = TControl::PlacedRect();
     RECT window{};
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetWindowRect(Handle(), &window) && GetComboBoxInfo(Handle(), &info)) {
-        const LONG chrome = (window.right - window.left) - (info.rcItem.right - info.rcItem.left);
+        LONG chrome = (window.right - window.left) - (info.rcItem.right - info.rcItem.left);
+        if (PlacedDpi() > 0 && PlacedDpi() != Parent().Dpi())
+            chrome = MulDiv(chrome, Parent().Dpi(), PlacedDpi());
         int widest = 0;
         for (const std::string& item : Items())
-            widest = std::max(widest, TextWidth(Parent().Font(), item));
+            widest = std::max(widest, LiteralTextWidth(Parent().Font(), item));
         const LONG needed = widest + chrome;
         if (widest > 0 && needed > rect.right - rect.left)
             rect.right = rect.left + needed + Parent().Scale(DrawingInset);

@@ -2,6 +2,8 @@
 
 #include "Form.h"
 
+#include <vector>
+
 TControl::TControl(TForm& parent, const char* className, const char* text, DWORD style,
                    TBounds bounds, int tabOrder)
     : parent_(parent), bounds_(bounds), tabOrder_(tabOrder), id_(parent.AddControl(*this)) {
@@ -29,6 +31,12 @@ RECT TControl::PlacedRect() const {
                 parent_.Scale(bounds_.Top + bounds_.Height)};
 }
 
+std::string TControl::WindowText() const {
+    std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1);
+    const int length = GetWindowTextA(Handle(), text.data(), static_cast<int>(text.size()));
+    return std::string(text.data(), static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
 void TControl::TextsChanged() {
     parent_.PlaceControls();
 }
@@ -42,4 +50,5 @@ void TControl::Place() {
     const RECT rect = PlacedRect();
     SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    placedDpi_ = parent_.Dpi();
 }

@@ -5,6 +5,8 @@
 
 #include "Window.h"
 
+#include <string>
+
 class TForm;
 
 struct TBounds {
@@ -36,6 +38,12 @@ protected:
     // moved right as far as the form's widest texts need.
     virtual RECT PlacedRect() const;
 
+    // The density at which the window was last placed; 0 before that.
+    int PlacedDpi() const noexcept { return placedDpi_; }
+
+    // The window's text: a label's or a button's caption.
+    std::string WindowText() const;
+
     // Tells the form that this control now has the keyboard focus.
     void FocusReceived();
     // Tells the form that a text of this control changed, which may need
@@ -52,4 +60,5 @@ private:
     const TBounds bounds_;
     const int tabOrder_;
     const int id_;
+    int placedDpi_ = 0;
 };

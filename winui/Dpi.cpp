@@ -8,6 +8,7 @@ namespace {
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 using GetDpiForSystemFunction = UINT(WINAPI*)();
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 // The screen's density as a device context tells it: the system's for a
 // program that knows of densities at all.
@@ -48,4 +49,11 @@ int SmallIconSize(int dpi) {
             return size;
     }
     return GetSystemMetrics(SM_CXSMICON);
+}
+
+bool AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
+    static const auto adjustForDpi = FindSystemFunction<AdjustWindowRectExForDpiFunction>(
+        "user32.dll", "AdjustWindowRectExForDpi");
+    return adjustForDpi &&
+           adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
 }

@@ -12,6 +12,12 @@ inline constexpr int DesignDpi = 96;
 #define WM_DPICHANGED 0x02E0
 #endif
 
+// Sent by Windows 10 1703 and later to a per-monitor aware window before
+// WM_DPICHANGED, asking for the size it will take at the new density.
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
+#endif
+
 // A length of the stored layout at the given density, rounded to the nearest pixel.
 inline int ScaleToDpi(int designPixels, int dpi) {
     return MulDiv(designPixels, dpi, DesignDpi);
@@ -29,3 +35,8 @@ int SystemDpi();
 // at the given density: the system's own answer for that density on Windows
 // 10 1607 and later, the size at the system's density before.
 int SmallIconSize(int dpi);
+
+// Widens the client rectangle to the window rectangle that holds it with the
+// given style at the given density; false, leaving it as it was, before
+// Windows 10 1607, which cannot tell (and sends no WM_GETDPISCALEDSIZE).
+bool AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,16 +44,24 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
     return UniqueFont(CreateFontIndirectA(&font));
 }
 
-// Where a top-level window's restored place is measured from: the top-left
-// corner of the main monitor's work area, which is the screen's only when no
-// taskbar sits at its top or left.
-POINT WorkspaceOrigin() {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
+// Where a top-level window's restored place (its placement) is measured
+// from, in screen coordinates. Windows measures it from the main monitor's
+// work area, whose corner is the screen's only when no taskbar sits at its
+// top or left; Wine measures it from the screen's corner whatever the work
+// area. So it is read off a window made for the purpose, hidden, whose
+// placement is where it is: a top-level popup like a form (a tool window's
+// placement would be in screen coordinates on Windows too).
+POINT PlacementOrigin() {
+    UniqueWindow probe(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                       GetModuleHandleA(nullptr), nullptr));
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    RECT rect{};
+    if (!probe || !GetWindowPlacement(probe.get(), &placement) ||
+        !GetWindowRect(probe.get(), &rect))
         return POINT{0, 0};
-    return POINT{monitor.rcWork.left - monitor.rcMonitor.left,
-                 monitor.rcWork.top - monitor.rcMonitor.top};
+    return POINT{rect.left - placement.rcNormalPosition.left,
+                 rect.top - placement.rcNormalPosition.top};
 }
 
 } // namespace
@@ -132,7 +141,7 @@ RECT TForm::BoundsRect() const {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         if (GetWindowPlacement(Handle(), &placement)) {
-            const POINT origin = WorkspaceOrigin();
+            const POINT origin = PlacementOrigin();
             rect = placement.rcNormalPosition;
             OffsetRect(&rect, origin.x, origin.y);
             return rect;
@@ -186,34 +195,23 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
     PlaceControls();
 }
 
-// Texts in a wider face than the layout was made with must not be cut. Labels
-// and lists grow for them; when a label would reach past the form's left edge,
-// every control moves right just that far, and the form widens for whatever
-// then reaches past its right margin. Wherever the texts fit, the stored
-// layout is kept, and nothing becomes narrower than stored.
+// Texts in a wider face than the layout was made with must not be cut.
+// Labels, lists and buttons grow for them; when a label would reach past the
+// form's left edge, every control moves right just that far, and the form
+// widens for whatever then reaches past its right margin. Wherever the texts
+// fit, the stored layout is kept, and nothing becomes narrower than stored.
 void TForm::PlaceControls() {
     if (controls_.empty())
         return;
-    int designRight = 0;
-    for (TControl* control : controls_)
-        designRight = std::max(designRight, control->Bounds().Left + control->Bounds().Width);
-    shift_ = 0;
-    int shift = 0;
-    for (TControl* control : controls_)
-        shift = std::max(shift, -static_cast<int>(control->PlacedRect().left));
-    shift_ = shift;
+    shift_ = ShiftForTexts();
     // Placed twice: a list measures its frame and button on its own window,
     // which needs the form's font and density first.
     for (TControl* control : controls_)
         control->Place();
-    int right = 0;
-    for (TControl* control : controls_) {
+    for (TControl* control : controls_)
         control->Place();
-        right = std::max(right, static_cast<int>(control->PlacedRect().right));
-    }
 
-    const int width = std::max(Scale(layout_.ClientWidth) + shift_,
-                               right + Scale(layout_.ClientWidth) - Scale(designRight));
+    const int width = ClientWidthForTexts();
     // A minimised form has no client area to measure; its texts are set up
     // while it is shown or hidden, never while minimised.
     if (IsIconic(Handle()))
@@ -226,6 +224,55 @@ void TForm::PlaceControls() {
         SetWindowPos(Handle(), nullptr, 0, 0, (window.right - window.left) - client.right + width,
                      window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+// How far right the controls must move so that none reaches past the form's
+// left edge, at the form's density and font.
+int TForm::ShiftForTexts() {
+    shift_ = 0;
+    int shift = 0;
+    for (TControl* control : controls_)
+        shift = std::max(shift, -static_cast<int>(control->PlacedRect().left));
+    return shift;
+}
+
+// The client width that keeps the stored right margin beyond every control
+// where it is placed now (moved right by shift_), and is never narrower than
+// stored.
+int TForm::ClientWidthForTexts() const {
+    int designRight = 0;
+    int right = 0;
+    for (const TControl* control : controls_) {
+        designRight = std::max(designRight, control->Bounds().Left + control->Bounds().Width);
+        right = std::max(right, static_cast<int>(control->PlacedRect().right));
+    }
+    return std::max(Scale(layout_.ClientWidth) + shift_,
+                    right + Scale(layout_.ClientWidth) - Scale(designRight));
+}
+
+// The size the form takes at another density, as ApplyDpi will make it: the
+// stored client area scaled, widened for the texts in the font it will have
+// there, in the frame of that density. Nothing is moved or changed. False
+// when the system cannot tell that frame (before Windows 10 1607, which never
+// asks).
+bool TForm::WindowSizeAt(int dpi, SIZE& size) {
+    const int savedDpi = std::exchange(dpi_, dpi);
+    const int savedShift = shift_;
+    UniqueFont savedFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
+    int width = Scale(layout_.ClientWidth);
+    if (!controls_.empty()) {
+        shift_ = ShiftForTexts();
+        width = ClientWidthForTexts();
+    }
+    RECT rect{0, 0, width, Scale(layout_.ClientHeight)};
+    font_ = std::move(savedFont);
+    dpi_ = savedDpi;
+    shift_ = savedShift;
+
+    if (!AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi))
+        return false;
+    size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    return true;
 }
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -248,6 +295,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (TButton* button = DefaultButton())
             return MAKELRESULT(button->Id(), DC_HASDEFID);
         return 0;
+    case WM_GETDPISCALEDSIZE:
+        // Windows places the form at the new density from this size: the
+        // size the form really takes, so that the place it suggests keeps it
+        // on the monitor it moves to.
+        if (WindowSizeAt(static_cast<int>(wParam), *reinterpret_cast<SIZE*>(lParam)))
+            return TRUE;
+        break;
     case WM_DPICHANGED:
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         FormDpiChanged();

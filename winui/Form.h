@@ -4,9 +4,11 @@
 // of the monitor the form is on, again whenever it moves to another. The form
 // has a single fixed border with only the close box, the face colour of
 // buttons, and the system's dialog font. Where that font is wider than the
-// one the layout was made with, labels and lists grow for their texts, and
-// the controls and the form make room for them. It is owned by the
-// application window, so it has no taskbar button of its own.
+// one the layout was made with, labels, lists and buttons grow for their
+// texts, and the controls and the form make room for them; asked before a
+// move onto a monitor of another density (WM_GETDPISCALEDSIZE), it answers
+// the size it will take there. It is owned by the application window, so it
+// has no taskbar button of its own.
 //
 // Keys work as in a dialog: Tab moves through the controls in tab order,
 // Enter presses the focused button or else the default button, Esc presses
@@ -86,6 +88,9 @@ private:
     RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
+    int ShiftForTexts();
+    int ClientWidthForTexts() const;
+    bool WindowSizeAt(int dpi, SIZE& size);
     void Command(WORD id, WORD code, HWND control);
     void Activated(bool active);
     void FocusChanged(TControl& focused);

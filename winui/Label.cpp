@@ -3,17 +3,13 @@
 #include "Form.h"
 #include "TextWidth.h"
 
-#include <vector>
-
 TLabel::TLabel(TForm& parent, const TLabelLayout& layout)
     : TControl(parent, "STATIC", layout.Caption,
                layout.Alignment == taRightJustify ? SS_RIGHT : SS_LEFT, layout.Bounds, -1),
       alignment_(layout.Alignment) {}
 
 std::string TLabel::Caption() const {
-    std::vector<char> text(static_cast<std::size_t>(GetWindowTextLengthA(Handle())) + 1);
-    const int length = GetWindowTextA(Handle(), text.data(), static_cast<int>(text.size()));
-    return std::string(text.data(), static_cast<std::size_t>(length > 0 ? length : 0));
+    return WindowText();
 }
 
 // A static control wraps text that does not fit, which would push the end of
@@ -22,7 +18,7 @@ std::string TLabel::Caption() const {
 // form moves its controls right when that would reach its left edge).
 RECT TLabel::PlacedRect() const {
     RECT rect = TControl::PlacedRect();
-    const LONG needed = TextWidth(Parent().Font(), Caption());
+    const LONG needed = CaptionWidth(Parent().Font(), Caption());
     if (needed > rect.right - rect.left) {
         if (alignment_ == taRightJustify)
             rect.left = rect.right - needed;

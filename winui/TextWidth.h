@@ -6,6 +6,11 @@
 
 #include <string>
 
-// The width in pixels of the text drawn on one line in the font, an '&'
-// marking the next letter as a static control draws it.
-int TextWidth(HFONT font, const std::string& text);
+// The width in pixels of a caption drawn on one line in the font, as a label
+// or a button draws it: an '&' marks the next letter and takes no room
+// itself ("&&" draws one '&').
+int CaptionWidth(HFONT font, const std::string& text);
+
+// The width in pixels of a text drawn on one line in the font as it is, every
+// '&' included, as a list draws its items.
+int LiteralTextWidth(HFONT font, const std::string& text);

@@ -1,6 +1,9 @@
 #include "Pump.h"
 #include "RelayFixture.h"
 
+#include <algorithm>
+#include <ostream>
+
 namespace {
 
 class BlockQueueTest : public RelayTest {
@@ -65,6 +68,24 @@ struct GateCase {
     std::vector<unsigned char> bytes;
     bool played;
 };
+
+// A failing case is named by what it shows, its samples (the first few of a
+// long block) and the verdict it expects, instead of as raw bytes.
+void PrintTo(const GateCase& c, std::ostream* out) {
+    constexpr std::size_t Shown = 8;
+    const std::size_t samples = c.bytes.size() / 2;
+    *out << '"' << c.what << "\": " << c.bytes.size() << " bytes, samples {";
+    for (std::size_t i = 0; i < std::min(samples, Shown); ++i) {
+        const auto sample = static_cast<std::int16_t>(c.bytes[2 * i] | (c.bytes[2 * i + 1] << 8));
+        *out << (i ? ", " : "") << sample;
+    }
+    if (samples > Shown)
+        *out << ", ... " << samples - Shown << " more";
+    *out << "}";
+    if (c.bytes.size() % 2)
+        *out << " and an odd last byte " << int{c.bytes.back()};
+    *out << ": " << (c.played ? "played" : "silenced");
+}
 
 std::vector<unsigned char> Bytes(std::initializer_list<std::int16_t> samples) {
     std::vector<unsigned char> bytes;

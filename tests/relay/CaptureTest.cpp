@@ -1,5 +1,9 @@
 #include "RelayFixture.h"
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 namespace {
 
 class CaptureTest : public RelayTest {
@@ -127,35 +131,52 @@ struct OpenFault {
     int at;
 };
 
+void PrintTo(const OpenFault& fault, std::ostream* out) {
+    *out << fault.what << " fails, after " << fault.at << " buffers prepared and queued";
+}
+
 class CaptureOpenFaultTest : public CaptureTest, public ::testing::WithParamInterface<OpenFault> {};
 
-// After a failed prepare or add the device is open but the state attempted:
-// start, stop and close all do nothing. Stop does not reset the device (its
-// buffers stay there), and close neither closes it nor touches the queue.
-TEST_P(CaptureOpenFaultTest, LeavesTheDeviceOpenAndTheStateAttempted) {
+// A failed prepare or add leaves nothing open that no stop or close would
+// ever reach: the buffers handled so far come back from the device (as empty
+// blocks, like a stop's) and are unprepared, the device is closed, and the
+// state stays attempted, so start, stop, close and a new open do nothing.
+TEST_P(CaptureOpenFaultTest, ClosesWhatItOpenedAndLeavesTheStateAttempted) {
     AddStandardDevices();
-    sim::FailCalls(sim::Direction::In, GetParam().call, GetParam().at, 1);
+    const int handled = GetParam().at; // buffers prepared and queued before the failure
+    sim::FailCalls(sim::Direction::In, GetParam().call, handled, 1);
     EXPECT_FALSE(OpenWaveIn(WideString(), 1, 22050, 16));
     EXPECT_EQ(WaveIn.State, stAttempted);
-    EXPECT_TRUE(sim::IsOpen(sim::Direction::In));
-    EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), GetParam().at);
-    Push(Samples(4, 1000));
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In)) << "the device was left open";
+    EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Close), 1);
+    const int prepared = handled + (GetParam().call == sim::Call::AddBuffer ? 1 : 0);
+    EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Unprepare), prepared);
+    for (const WAVEHDR& header : WaveInHeaders)
+        EXPECT_FALSE(header.dwFlags & (WHDR_PREPARED | WHDR_INQUEUE)) << "flags " << header.dwFlags;
+    EXPECT_EQ(WaveIn.Count, handled) << "the queued buffers come back as blocks";
+    for (int i = 0; i < handled; ++i)
+        EXPECT_EQ(PopBlock()->Size(), 0);
 
     StartWaveIn();
     EXPECT_FALSE(sim::CaptureStarted());
     StopWaveIn();
-    EXPECT_FALSE(CaptureStopping) << "stop acts only on an open device";
-    EXPECT_EQ(sim::QueuedBuffers(sim::Direction::In), GetParam().at) << "no reset took place";
     CloseWaveIn();
-    EXPECT_TRUE(sim::IsOpen(sim::Direction::In)) << "close acts only on an open device";
-    EXPECT_EQ(WaveIn.Count, 1) << "the queue is left as it was";
+    EXPECT_FALSE(OpenWaveIn(WideString(), 1, 22050, 16)) << "a failed capture is tried again";
+    EXPECT_EQ(sim::OpenCount(sim::Direction::In), 1);
+    EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Close), 1);
     EXPECT_EQ(WaveIn.State, stAttempted);
-    ClearBlocks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CaptureOpenFaultTest,
-                         ::testing::Values(OpenFault{"prepare", sim::Call::Prepare, 2},
-                                           OpenFault{"add", sim::Call::AddBuffer, 3}));
+                         ::testing::Values(OpenFault{"first prepare", sim::Call::Prepare, 0},
+                                           OpenFault{"prepare", sim::Call::Prepare, 2},
+                                           OpenFault{"add", sim::Call::AddBuffer, 3},
+                                           OpenFault{"last add", sim::Call::AddBuffer, 4}),
+                         [](const ::testing::TestParamInfo<OpenFault>& param) {
+                             std::string name = param.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(CaptureTest, StartAfterStopWithoutReopenRecordsNothing) {
     OpenDefault();

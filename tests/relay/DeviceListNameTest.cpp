@@ -101,4 +101,21 @@ TEST(DeviceListName, AnUncarriedEntryIsLongerThanAnyProductName) {
     }
 }
 
+// An empty product name is carried exactly (nothing to lose), so the list
+// shows an empty entry, not the note of a name the code page lacks; the
+// conversion answers the same whether or not it is asked to tell.
+TEST(DeviceListName, AnEmptyProductNameIsCarriedAndListedEmpty) {
+    for (const UINT codePage : {Latin1, static_cast<UINT>(CP_UTF8)}) {
+        SCOPED_TRACE(codePage);
+        HostUseCodePage(codePage);
+        bool carried = false;
+        EXPECT_EQ(WideToAnsi(WideString(), &carried), "");
+        EXPECT_TRUE(carried);
+        EXPECT_EQ(WideToAnsi(WideString()), "");
+        EXPECT_EQ(WideToAnsi(WideString(u"Speakers")), "Speakers");
+        EXPECT_EQ(DeviceListName(WideString()), "");
+    }
+    HostUseCodePage(Latin1);
+}
+
 } // namespace

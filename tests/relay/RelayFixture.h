@@ -47,6 +47,10 @@ protected:
         CaptureStopping = false;
         for (WAVEHDR& slot : WaveOutHeaders)
             slot = WAVEHDR{};
+        // What an earlier test's device left in them (sim::Reset closes it
+        // without a word to the program).
+        for (WAVEHDR& header : WaveInHeaders)
+            header = WAVEHDR{};
     }
 
     static void AddStandardDevices() {

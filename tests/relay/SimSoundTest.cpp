@@ -19,6 +19,8 @@ void CALLBACK BlockingCallback(HDRVR, UINT message, DWORD_PTR, DWORD_PTR, DWORD_
         std::lock_guard held(SharedLock);
 }
 
+void CALLBACK IgnoringCallback(HDRVR, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+
 void CALLBACK ResettingCallback(HDRVR device, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
     if (message == WIM_DATA)
         waveInReset(reinterpret_cast<HWAVEIN>(device));
@@ -92,5 +94,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FromCallbackCase{"close", &ClosingCallback,
                                        "waveInClose: called from the device's own callback"}),
     [](const ::testing::TestParamInfo<FromCallbackCase>& param) { return param.param.what; });
+
+// Opens a device of the direction and prepares a header whose flags are
+// already `flags`.
+void PrepareWithFlags(sim::Direction direction, DWORD flags) {
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    const auto ignoring = reinterpret_cast<DWORD_PTR>(&IgnoringCallback);
+    sim::Reset();
+    sim::AddDevice(direction, u"Device");
+    std::vector<char> data(320);
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = static_cast<DWORD>(data.size());
+    header.dwFlags = flags;
+    if (direction == sim::Direction::In) {
+        HWAVEIN device{};
+        if (waveInOpen(&device, WAVE_MAPPER, &format, ignoring, 0, CALLBACK_FUNCTION) ==
+            MMSYSERR_NOERROR)
+            waveInPrepareHeader(device, &header, sizeof header);
+    } else {
+        HWAVEOUT device{};
+        if (waveOutOpen(&device, WAVE_MAPPER, &format, ignoring, 0, CALLBACK_FUNCTION) ==
+            MMSYSERR_NOERROR)
+            waveOutPrepareHeader(device, &header, sizeof header);
+    }
+}
+
+// A header must come to a prepare with no flags set, as the interface asks:
+// one with flags left over, in either direction, stops the test with a
+// message naming the call.
+TEST(SimSoundDeathTest, APrepareOfAHeaderWithFlagsSetStopsTheTest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(PrepareWithFlags(sim::Direction::In, WHDR_DONE),
+                 "waveInPrepareHeader: the header's dwFlags are 0x1; they must be 0 before a "
+                 "prepare");
+    EXPECT_DEATH(PrepareWithFlags(sim::Direction::Out, WHDR_PREPARED),
+                 "waveOutPrepareHeader: the header's dwFlags are 0x2; they must be 0 before a "
+                 "prepare");
+}
 
 } // namespace

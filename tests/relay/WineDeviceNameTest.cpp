@@ -76,11 +76,18 @@ TEST_F(WineDeviceNameTest, OnlyTheCarriedNameIsFoundAndRelayedTo) {
     EXPECT_EQ(StreamDevices(), "Cafe_acute Mic_In") << "the devices this program plays on";
     const auto start = std::chrono::steady_clock::now();
     // A generous bound: this waits for the sound, it does not time it.
-    while (carried.Peak() < 10000 && std::chrono::steady_clock::now() - start < 10s)
+    while (carried.Peak() < 10000 && std::chrono::steady_clock::now() - start < 7s)
         std::this_thread::sleep_for(5ms);
+    ASSERT_GE(carried.Peak(), 10000) << "the tone did not arrive at Caf\u00e9";
+    // The relay goes on, the tone still playing, while the other two devices
+    // are watched: over a second some 140 blocks pass the gate, and any of
+    // them sent to another device would have reached it.
+    constexpr auto WatchTheOthers = 1s;
+    ASSERT_LT(std::chrono::steady_clock::now() - start + WatchTheOthers, TonePlayer::Length)
+        << "the tone would end while the others are watched";
+    std::this_thread::sleep_for(WatchTheOthers);
     StopRelay(pumpTimer);
 
-    EXPECT_GE(carried.Peak(), 10000) << "the tone did not arrive at Caf\u00e9";
     EXPECT_LT(uncarried.Peak(), GateThreshold) << "sound arrived at the uncarried device";
     EXPECT_LT(bestFit.Peak(), GateThreshold) << "sound arrived at the best-fit namesake";
     EXPECT_EQ(TCapturedBlock::Live(), 0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -53,7 +54,10 @@ inline WAVEFORMATEX Stereo44100() {
 // Plays a loud 1 kHz tone into a device for as long as the test runs.
 class TonePlayer {
 public:
-    explicit TonePlayer(UINT device) : samples_(2 * 44100 * 10) {
+    // How long the tone plays.
+    static constexpr std::chrono::seconds Length{10};
+
+    explicit TonePlayer(UINT device) : samples_(2 * 44100 * Length.count()) {
         for (std::size_t i = 0; i < samples_.size(); i += 2)
             samples_[i] = samples_[i + 1] = static_cast<std::int16_t>(
                 16000 * std::sin(2 * 3.14159265 * 1000 * (i / 2) / 44100.0));

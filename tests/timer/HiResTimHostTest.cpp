@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -111,6 +114,37 @@ TEST_F(HeldTimerTest, APendingTickIsServedAtOnceByTheNextEnabling) {
     timer.SetInterval(kNoTickSoon);
     timer.SetEnabled(true);
     EXPECT_TRUE(log.WaitForCalls(2));
+    timer.SetEnabled(false);
+    EXPECT_EQ(log.Calls(), 2);
+}
+
+// A tick that comes while the handler runs, followed by a disable before the
+// run ends: when the run ends, both the tick and the worker's stop are set,
+// and the worker ends at the stop. The tick stays pending and is served at
+// once by the next enabling, not by the old worker during the disable.
+TEST_F(HeldTimerTest, ATickPendingAtADisableIsLeftForTheNextEnabling) {
+    const int signalledBefore = HostSignalledObjects();
+    std::atomic<bool> bothSet{false};
+    timer.SetOnTimer(log.Handler([&](int call) {
+        if (call != 1)
+            return;
+        // Until the tick below and the disable's stop are both set.
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!(bothSet = HostSignalledObjects() == signalledBefore + 2) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+    }));
+    timer.SetEnabled(true);
+    ASSERT_EQ(HostFireTimers(), 1);
+    ASSERT_TRUE(log.WaitForCalls(1));
+    ASSERT_EQ(HostFireTimers(), 1); // comes while the first run goes on
+    timer.SetEnabled(false);
+    ASSERT_TRUE(bothSet) << "the run ended before the tick and the stop were both set";
+    EXPECT_EQ(log.Calls(), 1) << "the old worker served the pending tick during the disable";
+
+    timer.SetInterval(kNoTickSoon);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(log.WaitForCalls(2)) << "the next enabling found no tick pending";
     timer.SetEnabled(false);
     EXPECT_EQ(log.Calls(), 2);
 }

@@ -95,4 +95,65 @@ TEST_F(HighDpiWindow, TheTrayIconHasTheSystemsSmallIconSize) {
     EXPECT_EQ(calls.front().icon.cy, 24);
 }
 
+// The thread's density awareness, switched once the settings window exists
+// and before its controls do: the window keeps the awareness it was made with
+// (none: 96 pixels per inch), while the program, now aware of the system's
+// density (144), loads the tray icon. So the window's density and the
+// system's differ where the icon is loaded, as on a monitor of its own
+// density, which Wine does not have.
+class TAwarenessSwitch {
+public:
+    TAwarenessSwitch() : set_(SetThreadAwareness()) {
+        if (set_)
+            previous_ = set_(DPI_AWARENESS_CONTEXT_UNAWARE);
+        if (previous_)
+            hook_ = SetWindowsHookExA(WH_CBT, &Created, nullptr, GetCurrentThreadId());
+        EXPECT_NE(hook_, nullptr) << "the thread's density awareness cannot be switched";
+    }
+    TAwarenessSwitch(const TAwarenessSwitch&) = delete;
+    TAwarenessSwitch& operator=(const TAwarenessSwitch&) = delete;
+    ~TAwarenessSwitch() {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        if (previous_)
+            set_(previous_);
+        windowsMade = 0;
+    }
+
+private:
+    using SetFunction = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    static SetFunction SetThreadAwareness() {
+        return reinterpret_cast<SetFunction>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
+    }
+    // The application window comes first, the settings window second; the
+    // third window made is the first control.
+    static LRESULT CALLBACK Created(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && ++windowsMade == 3)
+            SetThreadAwareness()(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline int windowsMade = 0;
+
+    SetFunction set_;
+    DPI_AWARENESS_CONTEXT previous_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+TEST_F(HighDpiWindow, TheTrayIconFollowsTheSystemsDensityNotTheWindows) {
+    TTrayShellRecorder shell;
+    {
+        TAwarenessSwitch awareness;
+        Create();
+    }
+    ASSERT_EQ(form->Dpi(), 96) << "the window did not keep the density it was made with";
+    ASSERT_EQ(WindowDpi(form->Handle()), 96);
+    EXPECT_EQ(TTrayShellRecorder::IconSize(form->TrayIcon1.Icon().Handle()).cx, 24);
+    Start();
+    const auto& calls = TTrayShellRecorder::Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().icon.cx, 24);
+    EXPECT_EQ(calls.front().icon.cy, 24);
+}
+
 } // namespace

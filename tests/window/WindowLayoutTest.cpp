@@ -7,10 +7,6 @@
 #include "WindowFixture.h"
 
 #include "ClientRect.h"
-#include "TextsFit.h"
-#include "WideMessageFont.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -168,27 +164,6 @@ TEST_F(WindowTest, TheTrayIconMenuAndPumpAreSetUpButNotStartedAtCreation) {
     EXPECT_EQ(form->Timer1.Interval(), 5u);
     EXPECT_EQ(form->Timer1.Resolution(), 5u);
     EXPECT_TRUE(static_cast<bool>(form->Timer1.OnTimer()));
-}
-
-TEST_F(WindowTest, InAMuchWiderFaceEveryTextCanBeReadWhole) {
-    TWideMessageFont wide;
-    ASSERT_TRUE(wide.Active());
-    WriteSettings(std::nullopt);
-    CreateAndStart();
-    // The texts themselves are kept exactly.
-    EXPECT_EQ(TextOf(form->Label1.Handle()), "Audio Output Device: ");
-    EXPECT_EQ(TextOf(form->Label2.Handle()), "Audio Format: ");
-    const std::vector<std::string> formats = form->Edit2.Items();
-    EXPECT_NE(std::find(formats.begin(), formats.end(), "1Chanel,22050Hz,16bits"), formats.end());
-    // In this face the stored places would cut them.
-    ASSERT_GT(texts_fit::WidthIn(form->Label1.Handle(), "Audio Output Device: "), Scaled(118));
-
-    EXPECT_EQ(ExpectTextsFit(form->Handle()),
-              2 + form->Edit1.ItemCount() + static_cast<int>(formats.size()));
-    RECT client{};
-    GetClientRect(form->Handle(), &client);
-    EXPECT_GE(client.right, Scaled(516));
-    EXPECT_EQ(client.bottom, Scaled(130));
 }
 
 } // namespace

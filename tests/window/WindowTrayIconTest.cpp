@@ -1,13 +1,15 @@
-// The tray icon the window hands to the shell has the small-icon size of the
-// system's density, at which the notification area draws it, whatever the
-// density of the monitor the settings window is on.
+// The tray icon the window hands to the shell keeps the small-icon size of
+// the system's density, at which the notification area draws it, when the
+// settings window moves to a monitor of another density. (That the size
+// comes from the system's density and not the window's, where the two differ
+// when the icon is loaded, is WindowHighDpiTest's.)
 #include "WindowFixture.h"
 
 #include "TrayShellRecorder.h"
 
 namespace {
 
-TEST_F(WindowTest, TheTrayIconHasTheSystemsSmallIconSizeWhateverTheWindowsMonitor) {
+TEST_F(WindowTest, TheTrayIconKeepsTheSystemsSmallIconSizeWhenTheWindowMovesToADenserMonitor) {
     WriteSettings(std::nullopt);
     TTrayShellRecorder shell;
     CreateAndStart();

@@ -42,6 +42,22 @@ TEST_F(Controls, FindExactMatchesWholeItemsIgnoringCase) {
     }
 }
 
+// An empty list, new or cleared, has no items at all, so nothing can be
+// selected in it.
+TEST_F(Controls, AnEmptyListHasNoItems) {
+    EXPECT_EQ(form->Edit1.ItemCount(), 0);
+    EXPECT_TRUE(form->Edit1.Items().empty());
+    form->Edit1.AddItem("Speakers");
+    form->Edit1.SetItemIndex(0);
+    EXPECT_EQ(form->Edit1.ItemCount(), 1);
+    form->Edit1.Clear();
+    EXPECT_EQ(form->Edit1.ItemCount(), 0);
+    EXPECT_TRUE(form->Edit1.Items().empty());
+    form->Edit1.SetItemIndex(0);
+    EXPECT_EQ(form->Edit1.ItemIndex(), -1);
+    EXPECT_EQ(form->Edit1.Text(), "");
+}
+
 TEST_F(Controls, ADropDownListKeepsItsItemsInOrderAndGivesTheSelectedText) {
     for (const char* item : {"Speakers", "", "Cable Out"})
         form->Edit1.AddItem(item);

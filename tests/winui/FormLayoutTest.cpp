@@ -2,8 +2,6 @@
 // and frame, at the screen's density and after a move to a denser monitor.
 // The form is the tests' own; the program's window is tested in tests/window.
 #include "TestForm.h"
-#include "TextsFit.h"
-#include "WideMessageFont.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +179,54 @@ TEST_F(FormLayout, MovingToADenserMonitorScalesEverythingAgain) {
     EXPECT_EQ(FontOf(form->Edit2.Handle()).lfHeight, -17);
 }
 
+// The window rectangle around a client area at a density, as the system
+// (Windows 10 1607 and later, Wine) works it out.
+RECT FrameAround(SIZE client, HWND window, int dpi) {
+    using Adjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<Adjust>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect{0, 0, client.cx, client.cy};
+    EXPECT_NE(adjust, nullptr) << "the system cannot tell the frame at another density";
+    if (adjust)
+        adjust(&rect, static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
+               static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE)), static_cast<UINT>(dpi));
+    return rect;
+}
+
+// A right-aligned label that reaches past the form's left edge at any
+// density, so that every control moves right and the form widens.
+class TLongLabelForm : public TTestForm {
+public:
+    TLabel Label3{*this,
+                  {"A caption far too long for its place: ", {2, 100, 20, 13}, taRightJustify}};
+};
+
+// Before a move takes the form onto a monitor of another density, Windows
+// asks it what size it will take there and suggests a place from that size:
+// the answer is the size the form then takes (its client area scaled and
+// widened for the long label's text, in the frame of that density), and
+// asking changes nothing.
+TEST_F(FormLayout, AskedForItsSizeAtANewDensityItAnswersTheSizeItThenTakes) {
+    auto& wide = app->CreateForm<TLongLabelForm>();
+    const SIZE before = ClientSize(wide.Handle());
+    ASSERT_GT(before.cx, wide.Scale(400)) << "the long label did not widen the form";
+    SIZE answer{0, 0};
+    ASSERT_TRUE(
+        SendMessageA(wide.Handle(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&answer)))
+        << "the form left the size to the system";
+    EXPECT_EQ(wide.Dpi(), ScreenDpi()) << "asking changed the density";
+    EXPECT_EQ(ClientSize(wide.Handle()).cx, before.cx) << "asking changed the size";
+
+    RECT suggested{100, 80, 100 + answer.cx, 80 + answer.cy};
+    SendMessageA(wide.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const SIZE client = ClientSize(wide.Handle());
+    ASSERT_GT(client.cx, 600) << "at 144 the long label did not widen the form";
+    const RECT taken = FrameAround(client, wide.Handle(), 144);
+    EXPECT_EQ(answer.cx, taken.right - taken.left);
+    EXPECT_EQ(answer.cy, taken.bottom - taken.top);
+}
+
 TEST_F(FormLayout, FormDpiChangedRunsOnceTheFormHasBeenScaled) {
     struct TWatchingForm : TTestForm {
         void FormDpiChanged() override { seen.push_back({Dpi(), ClientSize(Handle()).cx}); }
@@ -192,36 +238,6 @@ TEST_F(FormLayout, FormDpiChangedRunsOnceTheFormHasBeenScaled) {
     SendMessageA(watching.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
                  reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(watching.seen, (std::vector<std::pair<int, int>>{{144, 600}}));
-}
-
-TEST(FormTexts, InAMuchWiderFaceEveryTextFitsAndNothingBecomesNarrower) {
-    TWideMessageFont wide;
-    ASSERT_TRUE(wide.Active());
-    std::optional<TApplication> app;
-    app.emplace("Ostrelle");
-    auto& form = app->CreateForm<TTestForm>();
-    form.Edit1.AddItem("A device with a rather long name");
-    form.Edit2.AddItem("Two channels, 16 bits");
-    // The face really is too wide for the stored places: the first label,
-    // right-aligned, would reach past the form's left edge.
-    ASSERT_GT(texts_fit::WidthIn(form.Label1.Handle(), form.Label1.Caption()), form.Scale(90));
-
-    EXPECT_EQ(ExpectTextsFit(form.Handle()), 4);
-    EXPECT_GE(ClientSize(form.Handle()).cx, form.Scale(400));
-    const RECT label1 = ClientRectOf(form.Label1.Handle());
-    const RECT edit1 = ClientRectOf(form.Edit1.Handle());
-    const RECT label2 = ClientRectOf(form.Label2.Handle());
-    const RECT edit2 = ClientRectOf(form.Edit2.Handle());
-    // The right-aligned label still ends where its list begins, less the
-    // stored gap, and the lists still line up.
-    EXPECT_EQ(edit1.left - label1.right, form.Scale(92) - form.Scale(90));
-    EXPECT_EQ(edit1.left, edit2.left);
-    EXPECT_GT(edit1.left, form.Scale(92)) << "the controls were not moved right";
-    EXPECT_EQ(edit1.left - label2.left, form.Scale(92) - form.Scale(10));
-    EXPECT_GE(edit1.right - edit1.left, form.Scale(200));
-    EXPECT_GE(edit2.right - edit2.left, form.Scale(120));
-    const RECT button2 = ClientRectOf(form.Button2.Handle());
-    EXPECT_EQ(button2.right - button2.left, form.Scale(90));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// Whether every text of a form can be read whole: each label's caption and
-// each item of each drop-down list fits its control in the font the control
-// really draws with, and every control lies inside the form's client area.
-// Measured here with the plain text-extent call, not with the layer's own
-// measuring, so a fault there shows.
+// Whether every text of a form can be read whole: each label's and button's
+// caption and each item of each drop-down list fits its control in the font
+// the control really draws with, and every control lies inside the form's
+// client area. Measured here with the plain text-extent call, not with the
+// layer's own measuring, so a fault there shows. Captions are measured as
+// drawn, an '&' marking the next letter; list items as they are, every '&'
+// included.
 #pragma once
 
 #include "ClientRect.h"
@@ -31,6 +33,37 @@ inline LONG WidthIn(HWND control, const std::string& text) {
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
     return size.cx;
+}
+
+// A list draws its text this far in from the left edge of its text field,
+// at 96 pixels per inch (the highlight of the selected item, and the text a
+// pixel inside it): an item that fills the field exactly loses its last
+// letter.
+inline constexpr int ListTextInset = 2;
+
+// A push button's caption stays clear of its 3-D frame and of the focus
+// rectangle drawn one pixel inside it, on both sides.
+inline int ButtonFrameRoom() {
+    return 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
+}
+
+// A caption as a label or a button draws it: "&x" shows x underlined, "&&"
+// one '&'.
+inline std::string AsDrawn(const std::string& caption) {
+    std::string drawn;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        drawn += caption[i];
+    }
+    return drawn;
+}
+
+inline int DpiOf(HWND window) {
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    return dpi;
 }
 
 inline std::vector<std::string> ItemsOf(HWND list) {
@@ -68,21 +101,24 @@ inline int ExpectTextsFit(HWND form) {
             EXPECT_FALSE(IntersectRect(&overlap, &rect, &otherRect))
                 << "overlaps a " << ClassOf(other);
         }
-        if (kind == "static") {
+        if (kind == "static" || kind == "button") {
             char caption[256] = {};
             GetWindowTextA(child, caption, sizeof caption);
             SCOPED_TRACE(caption);
             RECT inside{};
             GetClientRect(child, &inside);
-            EXPECT_GE(inside.right, WidthIn(child, caption)) << "the caption is cut";
+            const int room = kind == "button" ? ButtonFrameRoom() : 0;
+            EXPECT_GE(inside.right - room, WidthIn(child, AsDrawn(caption)))
+                << "the caption is cut";
             ++checked;
         } else if (kind == "combobox") {
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
             EXPECT_TRUE(GetComboBoxInfo(child, &info));
+            const int inset = MulDiv(ListTextInset, DpiOf(form), 96);
             for (const std::string& item : ItemsOf(child)) {
                 SCOPED_TRACE(item);
-                EXPECT_GE(info.rcItem.right - info.rcItem.left, WidthIn(child, item))
+                EXPECT_GE(info.rcItem.right - info.rcItem.left - inset, WidthIn(child, item))
                     << "the item is cut in the list's text field";
                 ++checked;
             }

@@ -1,7 +1,12 @@
 // For the life of the object, the system's message font, which forms use for
 // their controls, is a monospaced face, much wider than the Tahoma the stored
-// layouts were made with. Only this process sees the change (the setting is
-// not written), and the old font comes back at the end.
+// layouts were made with; the old font comes back at the end. The change is
+// not written to the registry's files, but it is not this process's alone:
+// Wine keeps it in the prefix's volatile registry, so every program of the
+// same Wine session sees the face until it is set back, and a test that
+// crashes meanwhile leaves it set for the session. The tests that use it
+// therefore run in rigs of their own (a prefix copy and a Wine server that
+// end with the test), never beside other window tests.
 #pragma once
 
 #include <gtest/gtest.h>
