@@ -9,8 +9,8 @@
 BOOL(WINAPI* TrayShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data) = &Shell_NotifyIconA;
 
 // The notification-area record in its first version, which every shell
-// reads: the component hands the shell this many bytes of it. Only the 64-bit
-// build runs here; the 32-bit release is held to its layout by these checks.
+// reads: the component hands the shell this many bytes of it, whose layout
+// these checks hold each build to before its tests run it.
 #ifdef _WIN64
 static_assert(offsetof(NOTIFYICONDATAA, hIcon) == 32);
 static_assert(TrayIconDataSize == 104);

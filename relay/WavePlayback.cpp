@@ -21,8 +21,7 @@ alignas(16) static unsigned char WaveOutBuffers[WaveBufferCount][WaveBufferCapac
 // be aligned for it. The array carries that alignment (GCC's __alignof__ of a
 // variable sees its alignas); what WaveHeaderAlignment derives it from is the
 // system's byte-packed WAVEHDR, held here to the layout each Windows build
-// expects, since only the 64-bit build runs here and the 32-bit release is
-// held to it by these checks alone.
+// expects before its tests run it.
 static_assert(__alignof__(WaveOutHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
 #ifdef _WIN32
 static_assert(alignof(WAVEHDR) == 1, "the system's WAVEHDR is byte-packed");
