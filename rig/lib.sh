@@ -177,13 +177,30 @@ rig_tray_square() {
     echo "$((x + border + icon * square)) $((y + h - border - square))"
 }
 
+# rig_focus_is WINDOW
+#   Succeeds while WINDOW (an id) has the display's input focus.
+rig_focus_is() {
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]
+}
+
 # rig_tray_click [ICON] [BUTTON]
 #   Clicks the middle of tray icon number ICON (default 0) with BUTTON (1 left,
-#   default; 3 right).
+#   default; 3 right), as a person does: the button goes up once the press
+#   has been handled. With no window manager, Wine gives the tray window the
+#   input focus some tens of milliseconds after a press on it, when it was
+#   not the active window; a release sent at once has the program answer it
+#   first, and the focus the program then takes for a window it shows goes
+#   back to the tray (seen in 2 to 8 of 160 runs of exit-and-close on a busy
+#   machine). So the release waits for the tray to have the focus; when the
+#   tray was the active window already, no focus comes, and the release goes
+#   after the wait's bound.
 rig_tray_click() {
-    local x y
+    local x y tray
     read -r x y < <(rig_tray_square "${1:-0}") || return 1
-    xdotool mousemove --sync $((x + 10)) $((y + 10)) click "${2:-1}"
+    tray=$(rig_window "Wine System Tray") || return 1
+    xdotool mousemove --sync $((x + 10)) $((y + 10)) mousedown "${2:-1}" || return 1
+    rig_wait_for 5 rig_focus_is "$tray" 2>/dev/null
+    xdotool mouseup "${2:-1}"
 }
 
 # rig_probe_start WAV
