@@ -98,7 +98,7 @@ program_window_hidden() { ! program_window; }
 #   keys sent to a window just shown before that reach nobody.
 program_window_has_keyboard() {
     local window
-    window=$(program_window) && [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
+    window=$(program_window) && rig_focus_is "$window"
 }
 
 # program_wait_keyboard SECONDS

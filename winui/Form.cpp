@@ -203,7 +203,7 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
 void TForm::PlaceControls() {
     if (controls_.empty())
         return;
-    shift_ = ShiftForTexts();
+    ShiftForTexts();
     // Placed twice: a list measures its frame and button on its own window,
     // which needs the form's font and density first.
     for (TControl* control : controls_)
@@ -226,14 +226,15 @@ void TForm::PlaceControls() {
     }
 }
 
-// How far right the controls must move so that none reaches past the form's
-// left edge, at the form's density and font.
-int TForm::ShiftForTexts() {
+// Sets shift_ to how far right the controls must move so that none reaches
+// past the form's left edge, at the form's density and font. The controls'
+// places are measured unshifted for it.
+void TForm::ShiftForTexts() {
     shift_ = 0;
     int shift = 0;
     for (TControl* control : controls_)
         shift = std::max(shift, -static_cast<int>(control->PlacedRect().left));
-    return shift;
+    shift_ = shift;
 }
 
 // The client width that keeps the stored right margin beyond every control
@@ -261,7 +262,7 @@ bool TForm::WindowSizeAt(int dpi, SIZE& size) {
     UniqueFont savedFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
     int width = Scale(layout_.ClientWidth);
     if (!controls_.empty()) {
-        shift_ = ShiftForTexts();
+        ShiftForTexts();
         width = ClientWidthForTexts();
     }
     RECT rect{0, 0, width, Scale(layout_.ClientHeight)};

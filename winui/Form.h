@@ -88,7 +88,7 @@ private:
     RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
     void PlaceControls();
-    int ShiftForTexts();
+    void ShiftForTexts();
     int ClientWidthForTexts() const;
     bool WindowSizeAt(int dpi, SIZE& size);
     void Command(WORD id, WORD code, HWND control);

@@ -112,3 +112,9 @@ int Scaled(int designPixels) {
     ReleaseDC(nullptr, screen);
     return MulDiv(designPixels, dpi, 96);
 }
+
+std::string TextOf(HWND window) {
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}

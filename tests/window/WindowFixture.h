@@ -58,3 +58,6 @@ protected:
 
 // The window's position at the screen's density.
 int Scaled(int designPixels);
+
+// A window's text: a caption, a label's text.
+std::string TextOf(HWND window);

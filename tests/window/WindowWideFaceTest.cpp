@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string TextOf(HWND window) {
-    char text[128] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 TEST_F(WindowTest, InAMuchWiderFaceEveryTextCanBeReadWhole) {
     TWideMessageFont wide;
     ASSERT_TRUE(wide.Active());
