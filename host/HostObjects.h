@@ -1,13 +1,16 @@
 // Test-only views and controls of the host stand-ins' kernel objects: how
 // many handles are open, which multimedia timers are alive and what each was
-// asked for, and ticks on demand. Like the fault hooks (HostFaults.h), only
-// tests use them, so a leaked handle or timer, or a tick served twice, fails a
+// asked for, ticks on demand, and how often a thread took a critical section. Like the fault hooks
+// (HostFaults.h), only tests use them, so a leaked handle or timer, or a tick served twice, fails a
 // test instead of passing unseen.
 #pragma once
 
 #include "HostWinApi.h"
 
 #include <vector>
+
+// How many times the calling thread has entered a critical section.
+int HostCriticalSectionEntries();
 
 // Handles created and not yet closed, of every kind.
 int HostOpenHandles();

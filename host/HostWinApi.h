@@ -168,6 +168,19 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE object);
 
+// ---- critical sections (HostLock.cpp) --------------------------------------
+
+struct HostCriticalSection;
+struct CRITICAL_SECTION {
+    HostCriticalSection* section;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section);
+void EnterCriticalSection(LPCRITICAL_SECTION section);
+void LeaveCriticalSection(LPCRITICAL_SECTION section);
+void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
 // ---- multimedia timer (HostTimer.cpp) -------------------------------------
 
 constexpr UINT TIME_ONESHOT = 0x0000;

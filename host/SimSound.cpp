@@ -63,7 +63,7 @@ struct OpenDevice {
     bool inCallback = false;
     bool stopping = false;
     bool driverEnded = false;
-    int held = 0;            // playback buffers the reset left at the device
+    int held = 0;            // buffers the reset left at the device
     int refusalsToHold = -1; // refused unprepares until the driver lets them go
     Clock::time_point nextDue{};
     std::condition_variable wake;
@@ -86,8 +86,8 @@ struct State {
     std::deque<std::uint8_t> fed;
     std::function<DWORD(std::uint8_t*, DWORD)> source;
     DWORD resetFill = 0;
-    int holdPastReset = 0;
-    int holdRefusals = -1;
+    std::array<int, kDirections> holdPastReset{};
+    std::array<int, kDirections> holdRefusals{-1, -1};
     std::vector<Written> writes;
     bool keepWrites = true;
     std::function<void(const Written&)> observer;
@@ -133,12 +133,12 @@ void FillFromFeed(std::uint8_t* buffer, DWORD length) {
     std::fill(buffer + n, buffer + length, std::uint8_t{0});
 }
 
-// Completes the oldest recording buffer with `recorded` bytes (clamped to the
+// Completes the recording buffer at `at` in the queue with `recorded` bytes (clamped to the
 // buffer for the data; dwBytesRecorded reports the value as asked, which lets
 // tests play a driver that over-reports).
-void CompleteOneCapture(OpenDevice& device, DWORD recorded) {
-    WAVEHDR* header = device.queued.front();
-    device.queued.pop_front();
+void CompleteCapturedAt(OpenDevice& device, std::size_t at, DWORD recorded) {
+    WAVEHDR* header = device.queued[at];
+    device.queued.erase(device.queued.begin() + static_cast<std::ptrdiff_t>(at));
     auto* data = reinterpret_cast<std::uint8_t*>(header->lpData);
     const DWORD length = header->dwBufferLength;
     if (S().source && recorded == 0xFFFFFFFF) {
@@ -154,6 +154,10 @@ void CompleteOneCapture(OpenDevice& device, DWORD recorded) {
     device.wake.notify_all();
 }
 
+void CompleteOneCapture(OpenDevice& device, DWORD recorded) {
+    CompleteCapturedAt(device, 0, recorded);
+}
+
 // Hands the playback buffer at `at` in the queue back to the program.
 void CompletePlaybackAt(OpenDevice& device, std::size_t at) {
     WAVEHDR* header = device.queued[at];
@@ -165,6 +169,18 @@ void CompletePlaybackAt(OpenDevice& device, std::size_t at) {
 
 void CompleteOnePlayback(OpenDevice& device) {
     CompletePlaybackAt(device, 0);
+}
+
+// Keeps the oldest buffers the reset would hand back at the device, as a
+// test asked, and returns how many.
+std::size_t HoldAtReset(Direction d, OpenDevice& device) {
+    auto& s = S();
+    const std::size_t keep = std::min(
+        device.queued.size(), static_cast<std::size_t>(std::max(s.holdPastReset[Index(d)], 0)));
+    s.holdPastReset[Index(d)] = 0;
+    device.held = static_cast<int>(keep);
+    device.refusalsToHold = s.holdRefusals[Index(d)];
+    return keep;
 }
 
 void Deliver(OpenDevice& device, std::unique_lock<std::mutex>& held) {
@@ -347,8 +363,12 @@ MMRESULT Unprepare(Direction d, const void* handle, WAVEHDR* header, UINT size) 
     if (header->dwFlags & WHDR_INQUEUE) {
         // The driver lets go of what the reset left with it in its own time.
         if (device->held > 0 && device->refusalsToHold > 0 && --device->refusalsToHold == 0) {
-            for (; device->held > 0 && !device->queued.empty(); --device->held)
-                CompleteOnePlayback(*device);
+            for (; device->held > 0 && !device->queued.empty(); --device->held) {
+                if (d == Direction::In)
+                    CompleteOneCapture(*device, 0);
+                else
+                    CompleteOnePlayback(*device);
+            }
         }
         return WAVERR_STILLPLAYING;
     }
@@ -447,8 +467,8 @@ void Reset() {
     s.fed.clear();
     s.source = nullptr;
     s.resetFill = 0;
-    s.holdPastReset = 0;
-    s.holdRefusals = -1;
+    s.holdPastReset = {};
+    s.holdRefusals = {-1, -1};
     s.writes.clear();
     s.keepWrites = true;
     s.observer = nullptr;
@@ -510,10 +530,10 @@ void SetResetFill(DWORD bytes) {
     S().resetFill = bytes;
 }
 
-void HoldPastReset(int count, int refusals) {
+void HoldPastReset(Direction direction, int count, int refusals) {
     std::lock_guard held(S().lock);
-    S().holdPastReset = count;
-    S().holdRefusals = refusals;
+    S().holdPastReset[Index(direction)] = count;
+    S().holdRefusals[Index(direction)] = refusals;
 }
 
 int CompleteCapture(int count, DWORD bytesRecorded) {
@@ -689,11 +709,13 @@ MMRESULT waveInReset(HWAVEIN h) {
         return MMSYSERR_INVALHANDLE;
     const bool wasStarted = device->started;
     device->started = false;
+    // The driver holds on to the oldest, the one it is filling.
+    const std::size_t keep = sim::HoldAtReset(Direction::In, *device);
     bool first = true;
-    while (!device->queued.empty()) {
+    while (device->queued.size() > keep) {
         const DWORD fill =
             wasStarted && first ? std::min(s.resetFill, device->queued.front()->dwBufferLength) : 0;
-        sim::CompleteOneCapture(*device, fill);
+        sim::CompleteCapturedAt(*device, keep, fill);
         first = false;
     }
     sim::SettleLocked(*device, held, "waveInReset");
@@ -706,14 +728,10 @@ MMRESULT waveOutReset(HWAVEOUT h) {
     sim::OpenDevice* device = sim::Find(Direction::Out, h);
     if (device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    const std::size_t keep =
-        std::min(device->queued.size(), static_cast<std::size_t>(std::max(s.holdPastReset, 0)));
-    s.holdPastReset = 0;
     // The driver holds on to the oldest, the ones it is playing.
+    const std::size_t keep = sim::HoldAtReset(Direction::Out, *device);
     while (device->queued.size() > keep)
         sim::CompletePlaybackAt(*device, keep);
-    device->held = static_cast<int>(keep);
-    device->refusalsToHold = s.holdRefusals;
     sim::SettleLocked(*device, held, "waveOutReset");
     return MMSYSERR_NOERROR;
 }

@@ -62,15 +62,15 @@ void SetCaptureSource(std::function<DWORD(std::uint8_t* buffer, DWORD length)> s
 // Bytes the reset reports as recorded in the oldest queued buffer.
 void SetResetFill(DWORD bytes);
 
-// Playback: the next waveOutReset returns leaving the oldest `count` written
+// The next reset of the direction returns leaving the oldest `count` queued
 // buffers at the device, as a driver does that lets go of the buffer it is
-// playing only a moment later. Until the driver hands them back they stay
-// WHDR_INQUEUE: unpreparing one answers WAVERR_STILLPLAYING, and so does a
-// close. The driver hands them back (WHDR_DONE, then WOM_DONE) once
-// `refusals` unprepare calls for them have been refused, standing for the
-// time the program waits; with refusals < 0 it never does, and only
-// CompletePlayback hands them back.
-void HoldPastReset(int count, int refusals);
+// playing or filling only a moment later. Until the driver hands them back
+// they stay WHDR_INQUEUE: unpreparing one answers WAVERR_STILLPLAYING, and so
+// does a close. The driver hands them back (WHDR_DONE, then WOM_DONE or an
+// empty WIM_DATA) once `refusals` unprepare calls for them have been refused,
+// standing for the time the program waits; with refusals < 0 it never does,
+// and only CompletePlayback hands playback's back.
+void HoldPastReset(Direction direction, int count, int refusals);
 
 // A prepare of a header whose dwFlags are not zero stops the test with a
 // message: the interface asks for zero, and a driver may take other flags for

@@ -14,6 +14,7 @@
 #include "RelayTrace.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {

@@ -10,6 +10,8 @@
 // it at the device, the close refused and later recordings queued after it.
 #include "mWavInOut.h"
 
+#include "BufferRelease.h"
+#include "CriticalSection.h"
 #include "RelayTrace.h"
 
 #include <algorithm>
@@ -23,7 +25,9 @@ alignas(WaveHeaderAlignment) WAVEHDR WaveInHeaders[WaveBufferCount];
 static_assert(__alignof__(WaveInHeaders) >= std::atomic_ref<DWORD_PTR>::required_alignment);
 std::atomic<bool> CaptureStopping{false};
 alignas(16) static unsigned char WaveInBuffers[WaveBufferCount][WaveBufferCapacity];
-static std::mutex RequeueLock;
+// Never destroyed, like the queue's lock: a driver thread may still call in
+// while the process ends.
+static TCriticalSection& RequeueLock = *new TCriticalSection;
 
 namespace {
 
@@ -39,10 +43,20 @@ void ResetCapture() {
     waveInStop(WaveInHandle);
 }
 
-// Unprepares the first `prepared` headers, then closes the device.
+// Unprepares the first `prepared` headers, waiting a bounded while for one
+// the driver still holds after the reset, then closes the device: otherwise
+// the close is refused and the recording device stays open for the rest of
+// the run. A header already unprepared is passed over by the call.
 void ReleaseCapture(int prepared) {
-    for (int i = 0; i < prepared; ++i)
-        waveInUnprepareHeader(WaveInHandle, &WaveInHeaders[i], sizeof(WAVEHDR));
+    UnprepareWithinBound([prepared] {
+        bool all = true;
+        for (int i = 0; i < prepared; ++i) {
+            if (waveInUnprepareHeader(WaveInHandle, &WaveInHeaders[i], sizeof(WAVEHDR)) ==
+                WAVERR_STILLPLAYING)
+                all = false;
+        }
+        return all;
+    });
     waveInClose(WaveInHandle);
 }
 

@@ -5,12 +5,11 @@
 #include "mWavInOut.h"
 
 #include "BlockCopy.h"
+#include "BufferRelease.h"
 #include "RelayTrace.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
-#include <thread>
 
 TDeviceState WaveOutState{stClosed};
 HWAVEOUT WaveOutHandle{};
@@ -42,13 +41,6 @@ namespace {
 std::atomic_ref<DWORD_PTR> Marker(WAVEHDR& slot) {
     return std::atomic_ref<DWORD_PTR>(slot.dwUser);
 }
-
-// A driver may let go of the slot it is playing a moment after its reset has
-// returned, and a device cannot be closed while it holds one. A slot is a few
-// milliseconds of sound: a driver that still holds one after a second never
-// will.
-constexpr auto SlotReleaseBound = std::chrono::seconds(1);
-constexpr auto SlotReleaseStep = std::chrono::milliseconds(10);
 
 // Unprepares every slot; false while the driver still holds one. A slot
 // already unprepared is passed over by the call.
@@ -122,9 +114,7 @@ void CloseWaveOut() {
     if (WaveOutState != stOpen)
         return;
     waveOutReset(WaveOutHandle);
-    const auto giveUp = std::chrono::steady_clock::now() + SlotReleaseBound;
-    while (!UnprepareSlots() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(SlotReleaseStep);
+    UnprepareWithinBound(UnprepareSlots);
     if (waveOutClose(WaveOutHandle) == MMSYSERR_NOERROR)
         WaveOutState = stClosed;
 }

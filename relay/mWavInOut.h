@@ -7,8 +7,26 @@
 // takes from the queue and plays on the timer's worker thread; the playback
 // callback frees slots on a wave-driver thread. Every word shared between
 // them without the queue's lock is atomic.
+//
+// What the callbacks do on the driver's thread. The wave interface's
+// documentation allows only a few system calls in a driver callback, among
+// them EnterCriticalSection, LeaveCriticalSection and SetEvent, and warns
+// that other wave calls may deadlock. The playback callback only stores a
+// slot's marker (an atomic store, no call). The capture callback:
+//  - copies the buffer into a new block, allocating it: the design's, so that
+//    the buffer goes straight back; a failed allocation loses the buffer's
+//    sound, as a full queue does;
+//  - takes the queue's lock to append the block and the re-queue lock to hand
+//    the buffer back: both critical sections, made before any device is
+//    opened (std::mutex under MinGW's posix threads is a winpthreads object
+//    that its first lock makes, which would be on the driver's thread);
+//  - hands the buffer back with waveInAddBuffer, which the documentation's
+//    list leaves out: the design's, so that no other thread has to re-queue
+//    buffers (Wine's driver takes it).
+// The relay's trace hook, when a benchmark sets one, must not wait either.
 #pragma once
 
+#include "CriticalSection.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -17,7 +35,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,7 +133,7 @@ struct TWaveInRec {
     TDeviceState State{stClosed};
     std::deque<std::unique_ptr<TCapturedBlock>> Blocks; // oldest first; changed under Lock
     std::atomic<int> Count{0}; // Blocks' size, for the checks made without Lock
-    std::mutex Lock;
+    TCriticalSection Lock;
 };
 
 // Created at start-up and never destroyed: driver threads may still call in

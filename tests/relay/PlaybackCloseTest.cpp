@@ -33,9 +33,11 @@ struct TCloseCase {
 const TCloseCase CloseCases[] = {
     {"the reset hands every slot back", [] {}, true, 0},
     {"the driver lets go of the slot it plays a moment after the reset",
-     [] { sim::HoldPastReset(1, 3); }, true, 0},
-    {"the driver lets go of two slots later still", [] { sim::HoldPastReset(2, 20); }, true, 0},
-    {"the driver never lets go of a slot", [] { sim::HoldPastReset(1, -1); }, false, 1},
+     [] { sim::HoldPastReset(sim::Direction::Out, 1, 3); }, true, 0},
+    {"the driver lets go of two slots later still",
+     [] { sim::HoldPastReset(sim::Direction::Out, 2, 20); }, true, 0},
+    {"the driver never lets go of a slot", [] { sim::HoldPastReset(sim::Direction::Out, 1, -1); },
+     false, 1},
     {"the close fails", [] { sim::FailCalls(sim::Direction::Out, sim::Call::Close, 0, 1); }, false,
      0},
     {"the close fails for want of memory",
@@ -68,7 +70,7 @@ TEST_F(PlaybackCloseTest, TheStateSaysClosedOnlyWhenTheDeviceWasClosed) {
 
 TEST_F(PlaybackCloseTest, ASlotHeldPastTheResetIsWaitedForBeforeTheClose) {
     OpenWithThreeSlotsAtTheDevice();
-    sim::HoldPastReset(1, 4);
+    sim::HoldPastReset(sim::Direction::Out, 1, 4);
     CloseWaveOut();
     // Every slot at least once, and the held one four times more: three
     // refusals after the first, and the try that found it free.
@@ -82,7 +84,7 @@ TEST_F(PlaybackCloseTest, ASlotHeldPastTheResetIsWaitedForBeforeTheClose) {
 // driver has let go, finishes the job.
 TEST_F(PlaybackCloseTest, AfterARefusedCloseALaterOneCloses) {
     OpenWithThreeSlotsAtTheDevice();
-    sim::HoldPastReset(1, -1);
+    sim::HoldPastReset(sim::Direction::Out, 1, -1);
     CloseWaveOut();
     ASSERT_EQ(WaveOutState, stOpen);
     EXPECT_GT(Unprepares(), 2 * WaveBufferCount) << "the held slot was not waited for";
@@ -99,7 +101,7 @@ TEST_F(PlaybackCloseTest, AfterARefusedCloseALaterOneCloses) {
 // still at the device: it cannot be unprepared, the device cannot be closed.
 TEST_F(PlaybackCloseTest, TheStandInRefusesWhatWindowsRefusesWhileTheDriverHoldsASlot) {
     OpenWithThreeSlotsAtTheDevice();
-    sim::HoldPastReset(1, 2);
+    sim::HoldPastReset(sim::Direction::Out, 1, 2);
     ASSERT_EQ(waveOutReset(WaveOutHandle), MMSYSERR_NOERROR);
     sim::WaitIdle(sim::Direction::Out);
     EXPECT_EQ(sim::QueuedBuffers(sim::Direction::Out), 1);
