@@ -50,6 +50,8 @@ const TWriteCase WriteCases[] = {
      "A=1\r\nB=2\r\nC=3\r\n"},
     {"every line end becomes CRLF", "A=1\rB=2\nC=3\r\n\r\rD=4", "B", "5",
      "A=1\r\nB=5\r\nC=3\r\n\r\n\r\nD=4\r\n"},
+    {"a file of blank lines keeps them and gets the line after them", "\r\n\r\n\r\n\r\n",
+     "Format", "3", "\r\n\r\n\r\n\r\nFormat=3\r\n"},
     {"a NUL ends what is kept", "A=1\r\n\0junk=2\r\n"s, "B", "2", "A=1\r\nB=2\r\n"},
     {"a value keeps its spaces and quotes", std::nullopt, "OutDevice", " \"x\" ",
      "OutDevice= \"x\" \r\n"},
