@@ -12,8 +12,10 @@ inline constexpr int DesignDpi = 96;
 #define WM_DPICHANGED 0x02E0
 #endif
 
-// Sent by Windows 10 1703 and later to a per-monitor aware window before
-// WM_DPICHANGED, asking for the size it will take at the new density.
+// Sent by Windows 10 1703 and later before WM_DPICHANGED, asking for the size
+// the window will take at the new density; only to a window that is
+// per-monitor aware in its second version (per-monitor v2), as the program's
+// manifest asks.
 #ifndef WM_GETDPISCALEDSIZE
 #define WM_GETDPISCALEDSIZE 0x02E4
 #endif

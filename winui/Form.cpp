@@ -45,14 +45,21 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
 }
 
 // Where a top-level window's restored place (its placement) is measured
-// from, in screen coordinates. Windows measures it from the main monitor's
-// work area, whose corner is the screen's only when no taskbar sits at its
-// top or left; Wine measures it from the screen's corner whatever the work
-// area. So it is read off a window made for the purpose, hidden, whose
-// placement is where it is: a top-level popup like a form (a tool window's
-// placement would be in screen coordinates on Windows too).
-POINT PlacementOrigin() {
-    UniqueWindow probe(CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+// from, in screen coordinates. Windows documents the placement of a
+// top-level window that is not a tool window in workspace coordinates: from
+// the corner of the work area of the monitor that holds the restored place,
+// which is the monitor's corner only when no taskbar sits at its top or
+// left. Wine 8 measures it from the screen's corner whatever the work area.
+// So it is read off a window made for the purpose, hidden, on the form's
+// monitor (MonitorFromWindow takes a minimised window's place before it was
+// minimised), whose placement is where it is: a top-level popup like a form.
+POINT PlacementOrigin(HWND form) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor))
+        return POINT{0, 0};
+    UniqueWindow probe(CreateWindowExA(0, "STATIC", "", WS_POPUP, monitor.rcWork.left,
+                                       monitor.rcWork.top, 1, 1, nullptr, nullptr,
                                        GetModuleHandleA(nullptr), nullptr));
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
@@ -62,6 +69,15 @@ POINT PlacementOrigin() {
         return POINT{0, 0};
     return POINT{rect.left - placement.rcNormalPosition.left,
                  rect.top - placement.rcNormalPosition.top};
+}
+
+// The window's own styles, which hold more than it was made with: the
+// system adds some of its own (WS_EX_WINDOWEDGE to a captioned window).
+DWORD StyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+}
+DWORD ExStyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE));
 }
 
 } // namespace
@@ -141,7 +157,7 @@ RECT TForm::BoundsRect() const {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         if (GetWindowPlacement(Handle(), &placement)) {
-            const POINT origin = PlacementOrigin();
+            const POINT origin = PlacementOrigin(Handle());
             rect = placement.rcNormalPosition;
             OffsetRect(&rect, origin.x, origin.y);
             return rect;
@@ -170,7 +186,11 @@ void TForm::SetLeft(int left) {
     if (!GetWindowPlacement(Handle(), &placement))
         return;
     OffsetRect(&placement.rcNormalPosition, left - Left(), 0);
-    // Minimised it stays, and hidden or shown as it was.
+    SetMinimisedPlacement(placement);
+}
+
+// Minimised it stays, and hidden or shown as it was.
+void TForm::SetMinimisedPlacement(WINDOWPLACEMENT& placement) {
     placement.flags = 0;
     placement.showCmd = Visible() ? SW_SHOWMINNOACTIVE : SW_HIDE;
     SetWindowPlacement(Handle(), &placement);
@@ -180,6 +200,25 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     // The old font stays alive until the controls have the new one.
     UniqueFont oldFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
+    if (IsIconic(Handle())) {
+        // A minimised window's rectangle is its minimised one: what changes
+        // is the place restoring puts it, in the frame of the new density.
+        // Where the system cannot tell that frame, or tells it wrong, the
+        // form fits itself again when it is restored.
+        PlaceControls();
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        RECT wanted{0, 0, ClientWidthForTexts(), Scale(layout_.ClientHeight)};
+        if (GetWindowPlacement(Handle(), &placement) &&
+            AdjustWindowRectForDpi(wanted, StyleOf(Handle()), ExStyleOf(Handle()), dpi)) {
+            RECT& normal = placement.rcNormalPosition;
+            normal.right = normal.left + (wanted.right - wanted.left);
+            normal.bottom = normal.top + (wanted.bottom - wanted.top);
+            SetMinimisedPlacement(placement);
+        }
+        fitWhenRestored_ = true;
+        return;
+    }
     // The frame is measured on the window itself, which the system has already
     // given the new density's frame.
     RECT window{};
@@ -211,19 +250,26 @@ void TForm::PlaceControls() {
     for (TControl* control : controls_)
         control->Place();
 
+    // A minimised form has no client area to measure: it is fitted once it
+    // is restored.
+    if (!IsIconic(Handle()))
+        FitClientArea();
+}
+
+// Sizes the window so that its client area is the one the texts need, in
+// both dimensions, measuring the frame on the window itself.
+void TForm::FitClientArea() {
     const int width = ClientWidthForTexts();
-    // A minimised form has no client area to measure; its texts are set up
-    // while it is shown or hidden, never while minimised.
-    if (IsIconic(Handle()))
-        return;
+    const int height = Scale(layout_.ClientHeight);
     RECT client{};
     GetClientRect(Handle(), &client);
-    if (width != client.right) {
-        RECT window{};
-        GetWindowRect(Handle(), &window);
-        SetWindowPos(Handle(), nullptr, 0, 0, (window.right - window.left) - client.right + width,
-                     window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (width == client.right && height == client.bottom)
+        return;
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    SetWindowPos(Handle(), nullptr, 0, 0, (window.right - window.left) - client.right + width,
+                 (window.bottom - window.top) - client.bottom + height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Sets shift_ to how far right the controls must move so that none reaches
@@ -253,24 +299,29 @@ int TForm::ClientWidthForTexts() const {
 
 // The size the form takes at another density, as ApplyDpi will make it: the
 // stored client area scaled, widened for the texts in the font it will have
-// there, in the frame of that density. Nothing is moved or changed. False
-// when the system cannot tell that frame (before Windows 10 1607, which never
-// asks).
+// there, in the frame of that density for the window's own styles. The form
+// is left as it was, on every path. False when the system cannot tell that
+// frame (before Windows 10 1607, which never asks).
 bool TForm::WindowSizeAt(int dpi, SIZE& size) {
-    const int savedDpi = std::exchange(dpi_, dpi);
-    const int savedShift = shift_;
-    UniqueFont savedFont = std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi));
+    struct TRestore {
+        TForm& form;
+        int dpi;
+        int shift;
+        UniqueFont font;
+        ~TRestore() {
+            form.font_ = std::move(font);
+            form.dpi_ = dpi;
+            form.shift_ = shift;
+        }
+    } restore{*this, std::exchange(dpi_, dpi), shift_,
+              std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi))};
     int width = Scale(layout_.ClientWidth);
     if (!controls_.empty()) {
         ShiftForTexts();
         width = ClientWidthForTexts();
     }
     RECT rect{0, 0, width, Scale(layout_.ClientHeight)};
-    font_ = std::move(savedFont);
-    dpi_ = savedDpi;
-    shift_ = savedShift;
-
-    if (!AdjustWindowRectForDpi(rect, FormStyle, FormExStyle, dpi))
+    if (!AdjustWindowRectForDpi(rect, StyleOf(Handle()), ExStyleOf(Handle()), dpi))
         return false;
     size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
     return true;
@@ -307,6 +358,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         FormDpiChanged();
         return 0;
+    case WM_SIZE:
+        // Restored after its density changed while it was minimised.
+        if (wParam == SIZE_RESTORED && std::exchange(fitWhenRestored_, false))
+            FitClientArea();
+        break;
     case WM_NCDESTROY:
         // The controls' windows went with this one.
         for (TControl* control : controls_)

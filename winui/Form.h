@@ -87,7 +87,9 @@ private:
     void RemoveControl(TControl& control) noexcept;
     RECT BoundsRect() const;
     void ApplyDpi(int dpi, const RECT* suggested);
+    void SetMinimisedPlacement(WINDOWPLACEMENT& placement);
     void PlaceControls();
+    void FitClientArea();
     void ShiftForTexts();
     int ClientWidthForTexts() const;
     bool WindowSizeAt(int dpi, SIZE& size);
@@ -106,4 +108,6 @@ private:
     std::vector<TControl*> controls_;
     int nextControlId_;
     HWND lastFocus_ = nullptr;
+    // The density changed while the form was minimised.
+    bool fitWhenRestored_ = false;
 };

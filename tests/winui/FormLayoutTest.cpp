@@ -1,11 +1,14 @@
 // A form made from a stored layout: its size, its controls' places, its font
 // and frame, at the screen's density and after a move to a denser monitor.
 // The form is the tests' own; the program's window is tested in tests/window.
+#include "MessageBoxWatch.h"
 #include "TestForm.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -225,6 +228,128 @@ TEST_F(FormLayout, AskedForItsSizeAtANewDensityItAnswersTheSizeItThenTakes) {
     const RECT taken = FrameAround(client, wide.Handle(), 144);
     EXPECT_EQ(answer.cx, taken.right - taken.left);
     EXPECT_EQ(answer.cy, taken.bottom - taken.top);
+}
+
+enum class TShowState { Shown, Hidden, Minimised };
+
+const char* NameOf(TShowState state) {
+    switch (state) {
+    case TShowState::Shown:
+        return "shown";
+    case TShowState::Hidden:
+        return "hidden";
+    case TShowState::Minimised:
+        return "minimised";
+    }
+    return "?";
+}
+
+// Wherever the form is when its density changes (shown, hidden, or
+// minimised, when what moves is the place restoring puts it), once it is
+// shown or restored its client area is the stored one at the new density in
+// both dimensions, every control lies inside it, and the size it answered
+// before the move holds that client area.
+TEST_F(FormLayout, AtANewDensityTheClientAreaFitsTheControlsWhereverTheFormWas) {
+    for (const TShowState state : {TShowState::Shown, TShowState::Hidden, TShowState::Minimised}) {
+        for (const int dpi : {120, 144, 192}) {
+            SCOPED_TRACE(std::string(NameOf(state)) + " at " + std::to_string(dpi) + " dpi");
+            auto& moved = app->CreateForm<TTestForm>();
+            const HWND window = moved.Handle();
+            if (state != TShowState::Hidden)
+                ShowWindow(window, SW_SHOWNOACTIVATE);
+            if (state == TShowState::Minimised)
+                ShowWindow(window, SW_SHOWMINNOACTIVE);
+            ASSERT_EQ(IsIconic(window) != FALSE, state == TShowState::Minimised);
+
+            SIZE answer{0, 0};
+            ASSERT_TRUE(
+                SendMessageA(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&answer)));
+            RECT suggested{100, 80, 100 + answer.cx, 80 + answer.cy};
+            SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            ShowWindow(window, state == TShowState::Minimised ? SW_RESTORE : SW_SHOWNOACTIVATE);
+            ASSERT_FALSE(IsIconic(window));
+
+            const SIZE client = ClientSize(window);
+            EXPECT_EQ(client.cx, MulDiv(400, dpi, 96));
+            EXPECT_EQ(client.cy, MulDiv(120, dpi, 96));
+            // The answer is the client area taken in the frame the system
+            // gives the window's styles at that density. On Windows the
+            // window then has that frame, and the answer is its rectangle;
+            // Wine leaves a window the frame of its own density when it is
+            // sent WM_DPICHANGED, so the frame is checked against the
+            // system's word for it.
+            const RECT framed = FrameAround(client, window, dpi);
+            EXPECT_EQ(answer.cx, framed.right - framed.left) << "the answered width";
+            EXPECT_EQ(answer.cy, framed.bottom - framed.top) << "the answered height";
+            for (HWND control :
+                 {moved.Label1.Handle(), moved.Edit1.Handle(), moved.Label2.Handle(),
+                  moved.Edit2.Handle(), moved.Button2.Handle(), moved.Button3.Handle()}) {
+                const RECT rect = ClientRectOf(control);
+                EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.cx &&
+                            rect.bottom <= client.cy)
+                    << "a control at " << rect.left << "," << rect.top << "-" << rect.right << ","
+                    << rect.bottom << " outside the client area " << client.cx << "x" << client.cy;
+            }
+            moved.Hide();
+        }
+    }
+}
+
+// The system gives a window styles of its own beside those it was made with;
+// the answer is in the frame of the styles the window has, whatever they are
+// (here one more edge, which changes the frame on every Windows and Wine).
+TEST_F(FormLayout, TheSizeAtANewDensityIsInTheFrameOfTheWindowsOwnStyles) {
+    const HWND window = form->Handle();
+    SetWindowLongPtrA(window, GWL_EXSTYLE,
+                      GetWindowLongPtrA(window, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SIZE answer{0, 0};
+    ASSERT_TRUE(SendMessageA(window, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&answer)));
+    const RECT framed = FrameAround(SIZE{600, 180}, window, 144);
+    EXPECT_EQ(answer.cx, framed.right - framed.left);
+    EXPECT_EQ(answer.cy, framed.bottom - framed.top);
+}
+
+// A label whose measure fails at one density, as an allocation may.
+class TFailingLabel : public TLabel {
+public:
+    TFailingLabel(TForm& parent, int failAt)
+        : TLabel(parent, {"Extra: ", {10, 100, 60, 13}}), failAt_(failAt) {}
+
+protected:
+    RECT PlacedRect() const override {
+        if (Parent().Dpi() == failAt_)
+            throw std::runtime_error("the measure failed");
+        return TLabel::PlacedRect();
+    }
+
+private:
+    const int failAt_;
+};
+
+// Asked for its size at another density, the form measures itself there; when
+// that fails, the error is reported and the form keeps its density and the
+// font its controls show, which is still a font.
+TEST_F(FormLayout, AMeasureThatFailsAtANewDensityLeavesTheFormAsItWas) {
+    struct TFailingForm : TTestForm {
+        TFailingLabel Label3{*this, 144};
+    };
+    auto& failing = app->CreateForm<TFailingForm>();
+    const HFONT font = failing.Font();
+    TMessageBoxWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    SIZE answer{0, 0};
+    SendMessageA(failing.Handle(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&answer));
+    ASSERT_EQ(watch.Seen.size(), 1u) << "the failure was not reported";
+    EXPECT_EQ(watch.Seen[0].text, "the measure failed");
+    EXPECT_EQ(failing.Dpi(), ScreenDpi());
+    EXPECT_EQ(failing.Font(), font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(failing.Edit1.Handle(), WM_GETFONT, 0, 0)),
+              font);
+    LOGFONTA seen{};
+    EXPECT_NE(GetObjectA(font, sizeof seen, &seen), 0) << "the controls' font was deleted";
 }
 
 TEST_F(FormLayout, FormDpiChangedRunsOnceTheFormHasBeenScaled) {
