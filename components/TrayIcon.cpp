@@ -67,10 +67,12 @@ void TTrayIcon::SetActive(bool value) {
     if (value == active_)
         return;
     active_ = value;
-    if (value)
-        AddIcon();
-    else
+    if (value) {
+        TryToAdd();
+    } else {
+        StopAddRetries();
         DeleteIcon();
+    }
 }
 
 void TTrayIcon::SetIcon(const TIcon& value) {
@@ -110,9 +112,37 @@ void TTrayIcon::FillIconData() {
 bool TTrayIcon::AddIcon() {
     FillIconData();
     const bool added = TrayShellNotifyIcon(NIM_ADD, &iconData_) != FALSE;
-    if (toolTip_.empty())
+    if (added && toolTip_.empty())
         PostMessageA(window_.Handle(), TipRefreshMessage, 0, 0);
     return added;
+}
+
+// An add that the shell answers with a failure may still have added the icon
+// (its error code cannot be relied on when the call timed out): a change
+// that the shell takes says the icon is there. Otherwise the add is tried
+// again a little later.
+void TTrayIcon::TryToAdd() {
+    if (AddIcon() || ModifyIcon()) {
+        StopAddRetries();
+        return;
+    }
+    // Already trying again: the tries go on as counted.
+    if (addRetriesLeft_ == 0 &&
+        SetTimer(window_.Handle(), AddRetryTimerId, AddRetryInterval, nullptr) != 0)
+        addRetriesLeft_ = AddRetries;
+}
+
+// One more try, while the icon is wanted; the last one stops the timer
+// whatever it finds.
+void TTrayIcon::AddRetryTick() {
+    const bool added = active_ && addRetriesLeft_ > 0 && (AddIcon() || ModifyIcon());
+    if (added || !active_ || --addRetriesLeft_ <= 0)
+        StopAddRetries();
+}
+
+void TTrayIcon::StopAddRetries() {
+    addRetriesLeft_ = 0;
+    KillTimer(window_.Handle(), AddRetryTimerId);
 }
 
 bool TTrayIcon::ModifyIcon() {
@@ -147,9 +177,13 @@ LRESULT TTrayIcon::TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     }
+    if (message == WM_TIMER && wParam == AddRetryTimerId) {
+        AddRetryTick();
+        return 0;
+    }
     // The shell has restarted and lost the icon.
     if (message == TaskbarCreatedMessage() && active_) {
-        AddIcon();
+        TryToAdd();
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -25,6 +25,16 @@ inline constexpr UINT TrayCallbackMessage = WM_USER + 1;
 // Posted by the component to itself after adding the icon without a tool tip.
 inline constexpr UINT TipRefreshMessage = WM_USER + 2;
 
+// An add the shell refuses is tried again, on a timer of the hidden window,
+// while the icon is wanted: at sign-in the shell may be too busy starting
+// programs to answer its call in the few seconds the call waits, and since
+// the taskbar already exists no "TaskbarCreated" follows to say when to.
+// Twenty tries a second apart, each of which may itself wait those seconds,
+// cover a slow sign-in and still end.
+inline constexpr UINT_PTR AddRetryTimerId = 1;
+inline constexpr UINT AddRetryInterval = 1000; // milliseconds
+inline constexpr int AddRetries = 20;
+
 // The shell record as its first version was: up to the end of a tip field of
 // 64 characters (88 bytes on 32-bit Windows). Every later shell reads it.
 inline constexpr DWORD TrayIconDataSize = offsetof(NOTIFYICONDATAA, szTip) + 64;
@@ -76,6 +86,9 @@ public:
 private:
     void FillIconData();
     bool AddIcon();
+    void TryToAdd();
+    void AddRetryTick();
+    void StopAddRetries();
     bool ModifyIcon();
     bool DeleteIcon();
     LRESULT TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -88,4 +101,5 @@ private:
     TUtilityWindow window_;
     bool active_ = false;
     bool showDesigning_ = false;
+    int addRetriesLeft_ = 0;
 };

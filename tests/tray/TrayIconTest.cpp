@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,6 +222,127 @@ TEST_F(TrayIcon, TheIconIsAddedAgainWhenTheTaskbarIsCreatedOnlyWhileActive) {
     PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
     app->ProcessMessages();
     EXPECT_TRUE(ShellCalls.empty());
+}
+
+// A shell that keeps whether the icon is there and is busy for the first
+// adds: it refuses them and, like a call that timed out, may have added the
+// icon all the same.
+struct TBusyShell {
+    int refusals = 0; // < 0: every add
+    bool addsWhenRefusing = false;
+    bool present = false;
+};
+TBusyShell Busy;
+
+BOOL WINAPI BusyShellCall(DWORD message, PNOTIFYICONDATAA data) {
+    ShellCalls.push_back({message, *data});
+    switch (message) {
+    case NIM_ADD:
+        if (Busy.present)
+            return FALSE;
+        if (Busy.refusals != 0) {
+            if (Busy.refusals > 0)
+                --Busy.refusals;
+            Busy.present = Busy.addsWhenRefusing;
+            return FALSE;
+        }
+        Busy.present = true;
+        return TRUE;
+    case NIM_MODIFY:
+        return Busy.present;
+    case NIM_DELETE:
+        return std::exchange(Busy.present, false);
+    }
+    return FALSE;
+}
+
+class TrayIconBusyShell : public TrayIcon {
+protected:
+    void SetUp() override {
+        TrayIcon::SetUp();
+        TrayShellNotifyIcon = &BusyShellCall;
+        Busy = TBusyShell{};
+        tray->SetToolTip("Ostrelle"); // no tip refresh among the calls
+    }
+    void Tick() { SendMessageA(tray->WindowHandle(), WM_TIMER, AddRetryTimerId, 0); }
+    bool TimerWasSet() { return KillTimer(tray->WindowHandle(), AddRetryTimerId) != FALSE; }
+};
+
+struct TBusyCase {
+    const char* name;
+    TBusyShell shell;
+    int ticks;
+    std::vector<DWORD> calls;
+    bool present;
+};
+
+std::vector<DWORD> Repeated(std::vector<DWORD> calls, int times) {
+    std::vector<DWORD> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), calls.begin(), calls.end());
+    return all;
+}
+
+const TBusyCase BusyCases[] = {
+    {"two adds refused: the third takes, and no more follow",
+     {2, false, false},
+     4,
+     {NIM_ADD, NIM_MODIFY, NIM_ADD, NIM_MODIFY, NIM_ADD},
+     true},
+    {"an add refused that added the icon all the same: nothing is tried again",
+     {1, true, false},
+     3,
+     {NIM_ADD, NIM_MODIFY},
+     true},
+    {"a shell that never takes it: the tries end",
+     {-1, false, false},
+     AddRetries + 3,
+     Repeated({NIM_ADD, NIM_MODIFY}, AddRetries + 1),
+     false},
+};
+
+// At sign-in the shell may refuse the add while it starts programs, and no
+// "TaskbarCreated" follows: the icon is added again, a bounded number of
+// times, until the shell has it.
+TEST_F(TrayIconBusyShell, ARefusedAddIsTriedAgainUntilTheShellHasTheIcon) {
+    for (const TBusyCase& c : BusyCases) {
+        SCOPED_TRACE(c.name);
+        tray.emplace();
+        tray->SetToolTip("Ostrelle");
+        Busy = c.shell;
+        ShellCalls.clear();
+        tray->SetActive(true);
+        for (int i = 0; i < c.ticks; ++i)
+            Tick();
+        EXPECT_EQ(Messages(), c.calls);
+        EXPECT_EQ(Busy.present, c.present);
+        EXPECT_TRUE(tray->Active());
+        EXPECT_FALSE(TimerWasSet()) << "the tries did not stop";
+    }
+}
+
+TEST_F(TrayIconBusyShell, NoTriesFollowOnceTheIconIsNoLongerWanted) {
+    Busy.refusals = -1;
+    tray->SetActive(true);
+    tray->SetActive(false);
+    Tick();
+    EXPECT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY, NIM_DELETE}));
+    EXPECT_FALSE(TimerWasSet());
+}
+
+// The tries come from a timer of the hidden window, which the message loop
+// serves.
+TEST_F(TrayIconBusyShell, TheTryAgainComesByItselfALittleLater) {
+    Busy.refusals = 1;
+    tray->SetActive(true);
+    ASSERT_FALSE(Busy.present);
+    const DWORD giveUp = GetTickCount() + 20 * AddRetryInterval;
+    while (!Busy.present && GetTickCount() < giveUp) {
+        app->ProcessMessages();
+        Sleep(10);
+    }
+    EXPECT_TRUE(Busy.present) << "no add was tried again";
+    EXPECT_EQ(Messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY, NIM_ADD}));
 }
 
 class TrayEvents : public TrayIcon {
