@@ -75,7 +75,21 @@ TEST_F(FormTexts, AListGrownPastTheFormsRightEdgeWidensTheFormAndKeepsItsMargin)
 
     EXPECT_EQ(ExpectTextsFit(form.Handle()), 5);
     // The stored margin: the form's 400 less the rightmost stored edge, 300.
-    EXPECT_EQ(ClientSize(form.Handle()).cx - edit1.right, form.Scale(400) - form.Scale(300));
+    const int margin = form.Scale(400) - form.Scale(300);
+    // Windows and Wine keep a captioned window within its largest tracking
+    // size, the screen's width and a frame (SM_CXMAXTRACK). Where the form
+    // needs more, as at 250 % on a screen 1280 pixels wide, it is as wide as
+    // that allows, and the margin is what is left.
+    RECT window{};
+    GetWindowRect(form.Handle(), &window);
+    const int frame = (window.right - window.left) - ClientSize(form.Handle()).cx;
+    const int widest = GetSystemMetrics(SM_CXMAXTRACK);
+    if (edit1.right + margin + frame > widest) {
+        EXPECT_EQ(window.right - window.left, widest)
+            << "a form too wide for the screen is not as wide as the screen allows";
+        return;
+    }
+    EXPECT_EQ(ClientSize(form.Handle()).cx - edit1.right, margin);
 }
 
 // A button's caption, like a label's, is measured as drawn in the form's
