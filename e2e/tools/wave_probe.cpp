@@ -8,6 +8,7 @@
 #include "WaveResultText.h"
 #include "WinApi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

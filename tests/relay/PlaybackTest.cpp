@@ -1,5 +1,6 @@
 #include "RelayFixture.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {

@@ -4,6 +4,7 @@
 #include "Pump.h"
 #include "RelayFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>

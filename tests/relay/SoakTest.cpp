@@ -3,6 +3,7 @@
 #include "Relay.h"
 #include "RelayFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
