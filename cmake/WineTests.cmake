@@ -3,9 +3,10 @@
 # start.
 #
 #   OSTRELLE_RIG       rig/with-rig, a private sound server (and display)
-#   OSTRELLE_WINE      the Wine loader of this build's kind, the toolchain's
-#                      emulator: wine64 for 64-bit programs, Debian's 32-bit
-#                      wine for 32-bit ones
+#   OSTRELLE_WINE      what runs a test program: rig/wine, which starts it
+#                      under the Wine loader of this build's kind, the
+#                      toolchain's emulator (wine64 for 64-bit programs,
+#                      Debian's 32-bit wine for 32-bit ones)
 #   OSTRELLE_WINE_ENV  the environment of every Wine test: this build's own
 #                      prefix, and OSTRELLE_WINE_LOADER, by which the scripts
 #                      (rig/lib.sh's rig_wine) start programs with that loader
@@ -25,9 +26,9 @@ set(OSTRELLE_RIG ${PROJECT_SOURCE_DIR}/rig/with-rig)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The toolchain names no Wine loader (CMAKE_CROSSCOMPILING_EMULATOR)")
 endif()
-set(OSTRELLE_WINE ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(OSTRELLE_WINE ${PROJECT_SOURCE_DIR}/rig/wine)
 set(OSTRELLE_WINE_ENV
-    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;OSTRELLE_WINE_LOADER=${OSTRELLE_WINE}")
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;OSTRELLE_WINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR}")
 
 # Every Windows test runs in this build's own Wine prefix, made once per run
 # and shut down after the last test.

@@ -7,14 +7,15 @@
 # all install, start, click, picture and end the program with these.
 #
 # How the program is seen from outside:
-#   - Wine shows the notification area as its own "Wine System Tray" window
-#     when no tray host runs; the program's icon is the first square in it
-#     (rig_tray_square).
+#   - Wine shows the notification area as a window of its own desktop
+#     process when no tray host runs (rig_tray_window); the program's icon is
+#     the first square in it (rig_tray_square).
 #   - Every X window Wine makes for the program has the class "ostrelle.exe";
 #     the settings window is the visible one named "Ostrelle", the tray menu
 #     a visible one with no name.
 #   - Its sound streams carry the Unix pid of its Wine loader's process
-#     (rig_wine in rig/lib.sh: wine64, or the 32-bit wine).
+#     (rig_wine in rig/lib.sh: wine64, or the 32-bit wine, started by
+#     rig/wine, which execs it).
 
 # program_install DIR EXE [SETTINGS]
 #   Makes DIR a fresh program folder holding a copy of EXE and, if SETTINGS is
@@ -69,7 +70,7 @@ program_wait_exit() {
 #   Succeeds once the tray shows an icon (Wine opens its tray window with the
 #   first icon added).
 program_tray_icon() {
-    rig_window "Wine System Tray"
+    rig_tray_window
 }
 
 # program_window
@@ -116,17 +117,18 @@ program_wait_keyboard() {
 
 # program_windows_on_screen
 #   Prints "id name x y width height" for every visible window that is at
-#   least partly on the screen, other than the root and the Wine System Tray,
+#   least partly on the screen, other than the root and Wine's tray window,
 #   whoever made it. (A window moved far off the screen is visible to X, and
 #   to nobody else.)
 program_windows_on_screen() {
-    local id name root screen_width screen_height x y width height
+    local id name root tray screen_width screen_height x y width height
     root=$(($(xwininfo -root | awk '/Window id:/ { print $4 }')))
+    tray=$(rig_tray_window) || tray=
     read -r screen_width screen_height < <(xdotool getdisplaygeometry)
     for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
         ((id != root)) || continue
+        [[ $id != "$tray" ]] || continue
         name=$(xdotool getwindowname "$id" 2>/dev/null)
-        [[ $name == "Wine System Tray" ]] && continue
         read -r x y width height < <(rig_geometry "$id") || continue
         ((x + width > 0 && y + height > 0 && x < screen_width && y < screen_height)) || continue
         echo "$id ${name:-(no name)} $x $y $width $height"

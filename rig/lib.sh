@@ -4,10 +4,21 @@
 # Every function reports a failure on stderr and returns non-zero; none exits,
 # so the test decides what a failure means.
 
-# rig_wine: the Wine loader that starts the programs under test: Debian's
-# wine64 for the 64-bit build, or the one OSTRELLE_WINE_LOADER names (the
-# 32-bit build's tests name Debian's 32-bit /usr/lib/wine/wine).
-rig_wine=${OSTRELLE_WINE_LOADER:-/usr/lib/wine/wine64}
+# rig_wine: what starts the programs under test, ./wine: Debian's wine64 for
+# the 64-bit build, or the loader OSTRELLE_WINE_LOADER names (the 32-bit
+# build's tests name Debian's 32-bit /usr/lib/wine/wine), without TMPDIR.
+rig_wine=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine
+
+# rig_no_tmpdir COMMAND [ARGS...]
+#   Runs COMMAND (wineserver, wineboot, wine) without TMPDIR. Debian 13's
+#   Wine 10 aborts as its server starts ("free(): invalid pointer") when
+#   TMPDIR is set and /run/user/UID does not exist, as in a root or a rig;
+#   Debian 12's Wine 8 works either way. Without TMPDIR, Debian's Wines keep
+#   the server's socket in the folder of /tmp that the prefix's file
+#   "wineserver" names (see rig_wine_tmp).
+rig_no_tmpdir() {
+    env -u TMPDIR "$@"
+}
 
 # rig_wait_for SECONDS COMMAND [ARGS...]
 #   Polls COMMAND every 50 ms until it succeeds; fails after SECONDS, times
@@ -156,15 +167,23 @@ rig_geometry() {
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# rig_tray_window
+#   Prints the X window id of Wine's own notification area, the window Wine
+#   shows when no tray host runs: the one visible window of Wine's desktop
+#   process, explorer.exe (its X class). Wine 8 titles it "Wine System Tray",
+#   Wine 10 gives it no title; both make it with the first icon added.
+rig_tray_window() {
+    xdotool search --onlyvisible --classname '^explorer\.exe$' 2>/dev/null | head -n 1 | grep .
+}
+
 # rig_tray_square [ICON]
 #   Prints "x y", the top left corner of the square of tray icon number ICON
-#   (0 = first, default) in Wine's own "Wine System Tray" window, which Wine
-#   shows when no tray host runs. The window appears with the first icon; wait
-#   for it with rig_wait_for 20 rig_window "Wine System Tray".
+#   (0 = first, default) in Wine's own tray window (rig_tray_window). Wait
+#   for the window with rig_wait_for 20 rig_tray_window.
 rig_tray_square() {
     local icon=${1:-0} window x y w h
-    window=$(rig_window "Wine System Tray") || {
-        echo "rig_tray_square: no Wine System Tray window" >&2
+    window=$(rig_tray_window) || {
+        echo "rig_tray_square: no tray window of Wine's" >&2
         return 1
     }
     read -r x y w h < <(rig_geometry "$window") || return 1
@@ -197,7 +216,7 @@ rig_focus_is() {
 rig_tray_click() {
     local x y tray
     read -r x y < <(rig_tray_square "${1:-0}") || return 1
-    tray=$(rig_window "Wine System Tray") || return 1
+    tray=$(rig_tray_window) || return 1
     xdotool mousemove --sync $((x + 10)) $((y + 10)) mousedown "${2:-1}" || return 1
     rig_wait_for 5 rig_focus_is "$tray" 2>/dev/null
     xdotool mouseup "${2:-1}"
@@ -234,10 +253,11 @@ rig_probe_channel() {
 
 # rig_wine_tmp PREFIX
 #   Prints the folder where Wine keeps the socket of PREFIX's server, which
-#   stays after the server has ended: Debian's Wine makes a folder in $TMPDIR
-#   (or /tmp) and writes its name into the prefix's file "wineserver".
+#   stays after the server has ended: Debian's Wine, run without TMPDIR
+#   (rig_no_tmpdir), makes a folder in /tmp and writes its name into the
+#   prefix's file "wineserver".
 rig_wine_tmp() {
     local name
     name=$(cat "$1/wineserver" 2>/dev/null) && [[ $name == wine-* ]] || return 1
-    echo "${TMPDIR:-/tmp}/$name"
+    echo "/tmp/$name"
 }

@@ -12,7 +12,7 @@ source "$(dirname "$0")/../../rig/lib.sh"
 
 watch=$RIG_DIR/stream-watch
 rm -rf "$watch" && mkdir -p "$watch"
-OSTRELLE_STREAM_WATCH=$(winepath -w "$watch" 2>/dev/null) || {
+OSTRELLE_STREAM_WATCH=$(env -u TMPDIR winepath -w "$watch" 2>/dev/null) || {
     echo "watch_relay_stream: winepath cannot name $watch" >&2
     exit 1
 }
