@@ -46,13 +46,14 @@ UniqueFont MakeDefaultFont(int height, int dpi) {
 
 // Where a top-level window's restored place (its placement) is measured
 // from, in screen coordinates. Windows documents the placement of a
-// top-level window that is not a tool window in workspace coordinates: from
-// the corner of the work area of the monitor that holds the restored place,
-// which is the monitor's corner only when no taskbar sits at its top or
-// left. Wine 8 measures it from the screen's corner whatever the work area.
-// So it is read off a window made for the purpose, hidden, on the form's
-// monitor (MonitorFromWindow takes a minimised window's place before it was
-// minimised), whose placement is where it is: a top-level popup like a form.
+// top-level window that is not a tool window in workspace coordinates,
+// which take into account the taskbar and the bars docked on the monitor
+// that holds the restored place: they differ from the screen's where such
+// a bar sits at that monitor's top or left. Wine 8 measures it from the
+// screen's corner whatever the work area. So it is read off a window made
+// for the purpose, hidden, on the form's monitor (MonitorFromWindow takes a
+// minimised window's place before it was minimised), whose placement is
+// where it is: a top-level popup like a form.
 POINT PlacementOrigin(HWND form) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
