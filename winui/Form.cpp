@@ -220,18 +220,11 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
         fitWhenRestored_ = true;
         return;
     }
-    // The frame is measured on the window itself, which the system has already
-    // given the new density's frame.
-    RECT window{};
-    RECT client{};
-    GetWindowRect(Handle(), &window);
-    GetClientRect(Handle(), &client);
-    const int frameWidth = (window.right - window.left) - client.right;
-    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    // Where the system suggests; the size follows from the controls, in the
+    // frame the system has already given the window at the new density.
     const int x = suggested ? suggested->left : Scale(layout_.Left);
     const int y = suggested ? suggested->top : Scale(layout_.Top);
-    SetWindowPos(Handle(), nullptr, x, y, Scale(layout_.ClientWidth) + frameWidth,
-                 Scale(layout_.ClientHeight) + frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceControls();
 }
 
@@ -241,8 +234,6 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
 // widens for whatever then reaches past its right margin. Wherever the texts
 // fit, the stored layout is kept, and nothing becomes narrower than stored.
 void TForm::PlaceControls() {
-    if (controls_.empty())
-        return;
     ShiftForTexts();
     // Placed twice: a list measures its frame and button on its own window,
     // which needs the form's font and density first.
@@ -316,12 +307,8 @@ bool TForm::WindowSizeAt(int dpi, SIZE& size) {
         }
     } restore{*this, std::exchange(dpi_, dpi), shift_,
               std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi))};
-    int width = Scale(layout_.ClientWidth);
-    if (!controls_.empty()) {
-        ShiftForTexts();
-        width = ClientWidthForTexts();
-    }
-    RECT rect{0, 0, width, Scale(layout_.ClientHeight)};
+    ShiftForTexts();
+    RECT rect{0, 0, ClientWidthForTexts(), Scale(layout_.ClientHeight)};
     if (!AdjustWindowRectForDpi(rect, StyleOf(Handle()), ExStyleOf(Handle()), dpi))
         return false;
     size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
