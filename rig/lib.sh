@@ -206,20 +206,34 @@ rig_focus_is() {
 #   Clicks the middle of tray icon number ICON (default 0) with BUTTON (1 left,
 #   default; 3 right), as a person does: the button goes up once the press
 #   has been handled. With no window manager, Wine gives the tray window the
-#   input focus some tens of milliseconds after a press on it, when it was
-#   not the active window; a release sent at once has the program answer it
-#   first, and the focus the program then takes for a window it shows goes
-#   back to the tray (seen in 2 to 8 of 160 runs of exit-and-close on a busy
-#   machine). So the release waits for the tray to have the focus; when the
-#   tray was the active window already, no focus comes, and the release goes
-#   after the wait's bound.
+#   input focus some tens of milliseconds after a press on it; a release sent
+#   before that has the program answer it first, and the focus the program
+#   then takes for a window it shows goes back to the tray (seen in 2 to 8 of
+#   160 runs of exit-and-close on a busy machine). So the release waits for
+#   the tray to have the focus. That shows the press handled only if the tray
+#   did not have the focus already, as it has when the program's window was
+#   hidden and Wine activated the tray in its place (then the release went at
+#   once, and the focus went back to the tray as before: seen under both
+#   Wines with another suite beside): the focus goes to the screen's root
+#   first.
 rig_tray_click() {
     local x y tray
     read -r x y < <(rig_tray_square "${1:-0}") || return 1
     tray=$(rig_tray_window) || return 1
+    if rig_focus_is "$tray"; then
+        xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ { print $4 }')" \
+            2>/dev/null || true
+        rig_wait_for 5 rig_focus_off "$tray" 2>/dev/null
+    fi
     xdotool mousemove --sync $((x + 10)) $((y + 10)) mousedown "${2:-1}" || return 1
     rig_wait_for 5 rig_focus_is "$tray" 2>/dev/null
     xdotool mouseup "${2:-1}"
+}
+
+# rig_focus_off WINDOW
+#   Succeeds while WINDOW (an id) does not have the display's input focus.
+rig_focus_off() {
+    ! rig_focus_is "$1"
 }
 
 # rig_probe_start WAV
