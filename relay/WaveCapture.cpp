@@ -46,16 +46,10 @@ void ResetCapture() {
 // Unprepares the first `prepared` headers, waiting a bounded while for one
 // the driver still holds after the reset, then closes the device: otherwise
 // the close is refused and the recording device stays open for the rest of
-// the run. A header already unprepared is passed over by the call.
+// the run.
 void ReleaseCapture(int prepared) {
-    UnprepareWithinBound([prepared] {
-        bool all = true;
-        for (int i = 0; i < prepared; ++i) {
-            if (waveInUnprepareHeader(WaveInHandle, &WaveInHeaders[i], sizeof(WAVEHDR)) ==
-                WAVERR_STILLPLAYING)
-                all = false;
-        }
-        return all;
+    UnprepareWithinBound(WaveInHeaders, prepared, [](WAVEHDR& header) {
+        return waveInUnprepareHeader(WaveInHandle, &header, sizeof(WAVEHDR));
     });
     waveInClose(WaveInHandle);
 }

@@ -42,17 +42,6 @@ std::atomic_ref<DWORD_PTR> Marker(WAVEHDR& slot) {
     return std::atomic_ref<DWORD_PTR>(slot.dwUser);
 }
 
-// Unprepares every slot; false while the driver still holds one. A slot
-// already unprepared is passed over by the call.
-bool UnprepareSlots() {
-    bool all = true;
-    for (WAVEHDR& slot : WaveOutHeaders) {
-        if (waveOutUnprepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR)) == WAVERR_STILLPLAYING)
-            all = false;
-    }
-    return all;
-}
-
 } // namespace
 
 bool OpenWaveOut(const WideString& name, WORD channels, DWORD rate, WORD bits) {
@@ -114,7 +103,9 @@ void CloseWaveOut() {
     if (WaveOutState != stOpen)
         return;
     waveOutReset(WaveOutHandle);
-    UnprepareWithinBound(UnprepareSlots);
+    UnprepareWithinBound(WaveOutHeaders, WaveBufferCount, [](WAVEHDR& slot) {
+        return waveOutUnprepareHeader(WaveOutHandle, &slot, sizeof(WAVEHDR));
+    });
     if (waveOutClose(WaveOutHandle) == MMSYSERR_NOERROR)
         WaveOutState = stClosed;
 }

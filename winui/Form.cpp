@@ -209,12 +209,11 @@ void TForm::ApplyDpi(int dpi, const RECT* suggested) {
         PlaceControls();
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
-        RECT wanted{0, 0, ClientWidthForTexts(), Scale(layout_.ClientHeight)};
-        if (GetWindowPlacement(Handle(), &placement) &&
-            AdjustWindowRectForDpi(wanted, StyleOf(Handle()), ExStyleOf(Handle()), dpi)) {
+        SIZE size{};
+        if (GetWindowPlacement(Handle(), &placement) && WindowSizeForTexts(size)) {
             RECT& normal = placement.rcNormalPosition;
-            normal.right = normal.left + (wanted.right - wanted.left);
-            normal.bottom = normal.top + (wanted.bottom - wanted.top);
+            normal.right = normal.left + size.cx;
+            normal.bottom = normal.top + size.cy;
             SetMinimisedPlacement(placement);
         }
         fitWhenRestored_ = true;
@@ -308,8 +307,15 @@ bool TForm::WindowSizeAt(int dpi, SIZE& size) {
     } restore{*this, std::exchange(dpi_, dpi), shift_,
               std::exchange(font_, MakeDefaultFont(layout_.FontHeight, dpi))};
     ShiftForTexts();
+    return WindowSizeForTexts(size);
+}
+
+// The window size around the client area the texts need, at the form's
+// density, font and shift, in that density's frame for the window's own
+// styles; false when the system cannot tell that frame.
+bool TForm::WindowSizeForTexts(SIZE& size) const {
     RECT rect{0, 0, ClientWidthForTexts(), Scale(layout_.ClientHeight)};
-    if (!AdjustWindowRectForDpi(rect, StyleOf(Handle()), ExStyleOf(Handle()), dpi))
+    if (!AdjustWindowRectForDpi(rect, StyleOf(Handle()), ExStyleOf(Handle()), dpi_))
         return false;
     size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
     return true;

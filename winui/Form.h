@@ -93,6 +93,7 @@ private:
     void ShiftForTexts();
     int ClientWidthForTexts() const;
     bool WindowSizeAt(int dpi, SIZE& size);
+    bool WindowSizeForTexts(SIZE& size) const;
     void Command(WORD id, WORD code, HWND control);
     void Activated(bool active);
     void FocusChanged(TControl& focused);
