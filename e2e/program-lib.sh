@@ -92,27 +92,49 @@ program_menu() {
 
 program_window_hidden() { ! program_window; }
 
-# program_window_has_keyboard
-#   Succeeds while the settings window is shown and is the display's input
-#   focus. With no window manager Wine gives a window of its own the focus
-#   when it makes it the active one, and only the active window takes keys:
-#   keys sent to a window just shown before that reach nobody.
-program_window_has_keyboard() {
-    local window
-    window=$(program_window) && rig_focus_is "$window"
-}
-
 # program_wait_keyboard SECONDS
-#   Waits at most SECONDS until the settings window has the keyboard
-#   (program_window_has_keyboard); if it does not, says which window has.
+#   Waits at most SECONDS until the settings window has the keyboard: until
+#   it is the foreground window, the one Windows directs keys to (asked of
+#   Wine by foreground_window.exe, in the folder program_tools names), and
+#   the display's input focus has followed it. If it is not, says which
+#   window is. Only the active window takes keys: keys sent to a window just
+#   shown before Wine has made it the active one reach nobody.
+#
+#   With no window manager, Wine moves the X input focus itself when a window
+#   of its own becomes the foreground one, in a request it stamps with a time
+#   of its own; the X server ignores a focus request stamped before the last
+#   focus change or after its own clock. Wine 10 sends two, and has been seen
+#   (2 of 25 runs of exit-and-close, the program's X calls logged) to stamp
+#   one with the time of the program's last click, before the tray took the
+#   focus on the press that opened the window, and the other 1 ms ahead of the
+#   server: the window was the foreground window and the keys went to the
+#   tray. A window manager gives the focus to the window Wine asks it for; the
+#   rig has none, so when the settings window is the foreground window and
+#   the focus has not followed within 2 s, it gives the window the focus
+#   itself, and says so.
 program_wait_keyboard() {
-    rig_wait_for "$1" program_window_has_keyboard && return 0
-    local focus
+    local helper=${program_tools:-}/foreground_window.exe said window focus
+    if [[ ! -f $helper ]]; then
+        echo "program_wait_keyboard: no $helper (program-tests --tools)" >&2
+        return 1
+    fi
+    said=$("$rig_wine" "$helper" "$1" Ostrelle 2>/dev/null | tr -d '\r')
+    if [[ $said != "ostrelle.exe|Ostrelle" ]]; then
+        echo "program_wait_keyboard: the foreground window is ${said:-not known}," \
+            "not the settings window, after $1 s" >&2
+        return 1
+    fi
+    window=$(program_window) || {
+        echo "program_wait_keyboard: the settings window is not shown" >&2
+        return 1
+    }
+    rig_wait_for 2 rig_focus_is "$window" 2>/dev/null && return 0
     focus=$(xdotool getwindowfocus 2>/dev/null)
-    echo "program_wait_keyboard: the input focus is on window ${focus:-none}" \
-        "($(xdotool getwindowname "$focus" 2>/dev/null)), not on the settings window" \
-        "$(program_window 2>/dev/null || echo '(not shown)')" >&2
-    return 1
+    echo "program_wait_keyboard: the settings window is the foreground window and the" \
+        "input focus is on window ${focus:-none} ($(xdotool getwindowname "$focus" 2>/dev/null));" \
+        "the rig gives it to the settings window, as a window manager would" >&2
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    rig_wait_for 5 rig_focus_is "$window"
 }
 
 # program_windows_on_screen
