@@ -3,6 +3,7 @@
 #include "DeviceList.h"
 #include "Form1Layout.h"
 #include "Icon.h"
+#include "ProgramPath.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "SettingsFile.h"
@@ -11,34 +12,11 @@
 
 #include "Application.h"
 
-std::string SettingsFileName;
+WideString SettingsFileName;
 std::string SavedOutDevice;
 int FormatIndex = 0;
 bool ExitRequested = false;
 bool FirstShow = true;
-
-namespace {
-
-std::string ProgramPath() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-} // namespace
-
-std::string SettingsFileFor(const std::string& programPath) {
-    const auto name = programPath.find_last_of("\\/:");
-    const auto dot = programPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (name == std::string::npos || dot > name);
-    return (hasExtension ? programPath.substr(0, dot) : programPath) + ".ini";
-}
 
 TForm1::TForm1()
     : TForm(Form1Layout.Form1), Label1(*this, Form1Layout.Label1), Edit1(*this, Form1Layout.Edit1),
