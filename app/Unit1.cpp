@@ -68,7 +68,6 @@ void TForm1::FormShow() {
     FirstShow = false;
     ShowWindow(Application().Handle(), SW_HIDE);
     TrayIcon1.SetActive(true);
-    Timer1.SetEnabled(true);
     if (!SavedOutDevice.empty()) {
         const int found = Edit1.FindExact(SavedOutDevice);
         if (found >= 0)
@@ -76,7 +75,7 @@ void TForm1::FormShow() {
     }
     Edit2.SetItemIndex(FormatIndex);
     if (Edit1.ItemIndex() >= 0)
-        StartRelay(Edit1.Text(), FormatIndex);
+        StartRelay(Timer1, Edit1.Text(), FormatIndex);
 }
 
 void TForm1::TrayIcon1Click(void*) {

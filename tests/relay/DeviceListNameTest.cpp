@@ -68,6 +68,7 @@ const ListCase Cases[] = {
 
 class DeviceListNameTest : public RelayTest, public ::testing::WithParamInterface<ListCase> {
 protected:
+    THiResTimer pumpTimer_;
     void TearDown() override {
         HostUseCodePage(Latin1);
         RelayTest::TearDown();
@@ -86,7 +87,7 @@ TEST_P(DeviceListNameTest, ListedNameOpensThatDeviceOrNone) {
     const std::string& listed = list[c.device];
     EXPECT_EQ(listed, c.listed);
 
-    StartRelay(listed, 3);
+    StartRelay(pumpTimer_, listed, 3);
     if (c.opens) {
         EXPECT_EQ(WaveOutState, stOpen);
         EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
@@ -97,8 +98,7 @@ TEST_P(DeviceListNameTest, ListedNameOpensThatDeviceOrNone) {
             << "opened device " << sim::OpenedDevice(sim::Direction::Out);
         EXPECT_EQ(sim::OpenCount(sim::Direction::In), 0);
     }
-    StopWaveIn();
-    CloseWaveIn();
+    StopRelay(pumpTimer_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DeviceListNameTest, ::testing::ValuesIn(Cases),
@@ -145,6 +145,7 @@ const ListCase DoubleByteCases[] = {
 
 class DoubleByteDeviceListName : public RelayTest {
 protected:
+    THiResTimer pumpTimer_;
     void TearDown() override {
         HostUseCodePage(Latin1);
         RelayTest::TearDown();
@@ -164,7 +165,7 @@ TEST_F(DoubleByteDeviceListName, ListedNameOpensThatDeviceOrNone) {
         ASSERT_EQ(list.size(), std::size(DoubleByteDevices));
         const std::string& listed = list[c.device];
         EXPECT_EQ(listed, c.listed);
-        StartRelay(listed, 3);
+        StartRelay(pumpTimer_, listed, 3);
         if (c.opens) {
             EXPECT_EQ(WaveOutState, stOpen);
             EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
@@ -172,8 +173,7 @@ TEST_F(DoubleByteDeviceListName, ListedNameOpensThatDeviceOrNone) {
             EXPECT_EQ(WaveOutState, stAttempted);
             EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
         }
-        StopWaveIn();
-        CloseWaveIn();
+        StopRelay(pumpTimer_);
     }
 }
 

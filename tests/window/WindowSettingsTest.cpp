@@ -202,7 +202,7 @@ TEST_F(WindowTest, AFailedSaveIsReportedAndTheProgramGoesOn) {
     EXPECT_TRUE(form->Visible());
     EXPECT_FALSE(ExitRequested);
     EXPECT_FALSE(QuitRequested());
-    EXPECT_TRUE(form->Timer1.Enabled());
+    EXPECT_TRUE(form->TrayIcon1.Active());
     RemoveDirectoryW(SettingsPath().c_str());
 }
 
