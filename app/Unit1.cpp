@@ -122,6 +122,24 @@ void TForm1::FormClose(TCloseAction& action) {
     Hide();
 }
 
+LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENDSESSION)
+        WMEndSession(wParam, lParam);
+    return TForm::WndProc(message, wParam, lParam);
+}
+
+// An installer or updater that must replace a file the program holds asks
+// it, through the Restart Manager, to end (ENDSESSION_CLOSEAPP): the program
+// ends as by "E&xit", its relay stopped. The question before it,
+// WM_QUERYENDSESSION, is answered yes by the default procedure, as the
+// Restart Manager's guidelines ask: a program ends on WM_ENDSESSION, not
+// before. At a sign-out or a shutdown the session ends for everything, and
+// the system ends the program once this message is answered.
+void TForm1::WMEndSession(WPARAM ending, LPARAM reasons) {
+    if (ending != FALSE && (reasons & ENDSESSION_CLOSEAPP) != 0)
+        Exit1Click(this);
+}
+
 void TForm1::Timer1Timer(void*) {
     RunPump();
 }

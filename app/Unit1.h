@@ -54,7 +54,9 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void LoadTrayIcon();
+    void WMEndSession(WPARAM ending, LPARAM reasons);
 };
