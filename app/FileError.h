@@ -1,5 +1,7 @@
 // The error the settings routines raise when the file itself fails them:
-// it cannot be opened for reading, created for writing, read or written.
+// it cannot be opened for reading, created for writing, read or written. Its
+// message is UTF-8, so that it names the file as it is, whatever the code
+// page.
 #pragma once
 
 #include <stdexcept>

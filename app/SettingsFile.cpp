@@ -44,7 +44,7 @@ std::string JoinLines(const TLines& lines) {
     return text;
 }
 
-TLines LoadLines(const std::string& fileName) {
+TLines LoadLines(const WideString& fileName) {
     if (!SettingsFileUsable(fileName))
         return {};
     return SplitLines(LoadSettingsText(fileName));
@@ -81,12 +81,12 @@ std::string QuotedName(std::string_view name) {
 
 } // namespace
 
-bool SettingsFileUsable(const std::string& fileName) {
-    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+bool SettingsFileUsable(const WideString& fileName) {
+    const DWORD attributes = GetFileAttributesW(fileName.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string ReadSettingStr(const std::string& fileName, std::string_view name) {
+std::string ReadSettingStr(const WideString& fileName, std::string_view name) {
     const TLines lines = LoadLines(fileName);
     std::string value = ValueOf(lines, name);
     if (value.empty())
@@ -94,7 +94,7 @@ std::string ReadSettingStr(const std::string& fileName, std::string_view name) {
     return value;
 }
 
-std::int64_t ReadSettingInt64(const std::string& fileName, std::string_view name,
+std::int64_t ReadSettingInt64(const WideString& fileName, std::string_view name,
                               std::int64_t defaultValue) {
     std::string value = ReadSettingStr(fileName, name);
     if (value.empty())
@@ -108,7 +108,7 @@ std::int64_t ReadSettingInt64(const std::string& fileName, std::string_view name
     return TryStrToInt64(value).value_or(defaultValue);
 }
 
-void WriteSettingStr(const std::string& fileName, std::string_view name, std::string_view value) {
+void WriteSettingStr(const WideString& fileName, std::string_view name, std::string_view value) {
     TLines lines = LoadLines(fileName);
     const std::optional<std::size_t> entry = FindEntry(lines, name);
     if (!value.empty()) {
@@ -127,6 +127,6 @@ void WriteSettingStr(const std::string& fileName, std::string_view name, std::st
     SaveSettingsText(fileName, JoinLines(lines));
 }
 
-void WriteSettingInt64(const std::string& fileName, std::string_view name, std::int64_t value) {
+void WriteSettingInt64(const WideString& fileName, std::string_view name, std::int64_t value) {
     WriteSettingStr(fileName, name, std::to_string(value));
 }

@@ -3,6 +3,7 @@
 #include "DeviceList.h"
 #include "Form1Layout.h"
 #include "Icon.h"
+#include "ProgramPath.h"
 #include "Pump.h"
 #include "Relay.h"
 #include "SettingsFile.h"
@@ -11,34 +12,11 @@
 
 #include "Application.h"
 
-std::string SettingsFileName;
+WideString SettingsFileName;
 std::string SavedOutDevice;
 int FormatIndex = 0;
 bool ExitRequested = false;
 bool FirstShow = true;
-
-namespace {
-
-std::string ProgramPath() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-} // namespace
-
-std::string SettingsFileFor(const std::string& programPath) {
-    const auto name = programPath.find_last_of("\\/:");
-    const auto dot = programPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (name == std::string::npos || dot > name);
-    return (hasExtension ? programPath.substr(0, dot) : programPath) + ".ini";
-}
 
 TForm1::TForm1()
     : TForm(Form1Layout.Form1), Label1(*this, Form1Layout.Label1), Edit1(*this, Form1Layout.Edit1),
@@ -90,7 +68,6 @@ void TForm1::FormShow() {
     FirstShow = false;
     ShowWindow(Application().Handle(), SW_HIDE);
     TrayIcon1.SetActive(true);
-    Timer1.SetEnabled(true);
     if (!SavedOutDevice.empty()) {
         const int found = Edit1.FindExact(SavedOutDevice);
         if (found >= 0)
@@ -98,7 +75,7 @@ void TForm1::FormShow() {
     }
     Edit2.SetItemIndex(FormatIndex);
     if (Edit1.ItemIndex() >= 0)
-        StartRelay(Edit1.Text(), FormatIndex);
+        StartRelay(Timer1, Edit1.Text(), FormatIndex);
 }
 
 void TForm1::TrayIcon1Click(void*) {
@@ -143,6 +120,24 @@ void TForm1::FormClose(TCloseAction& action) {
     }
     action = caNone;
     Hide();
+}
+
+LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENDSESSION)
+        WMEndSession(wParam, lParam);
+    return TForm::WndProc(message, wParam, lParam);
+}
+
+// An installer or updater that must replace a file the program holds asks
+// it, through the Restart Manager, to end (ENDSESSION_CLOSEAPP): the program
+// ends as by "E&xit", its relay stopped. The question before it,
+// WM_QUERYENDSESSION, is answered yes by the default procedure, as the
+// Restart Manager's guidelines ask: a program ends on WM_ENDSESSION, not
+// before. At a sign-out or a shutdown the session ends for everything, and
+// the system ends the program once this message is answered.
+void TForm1::WMEndSession(WPARAM ending, LPARAM reasons) {
+    if (ending != FALSE && (reasons & ENDSESSION_CLOSEAPP) != 0)
+        Exit1Click(this);
 }
 
 void TForm1::Timer1Timer(void*) {

@@ -15,6 +15,7 @@
 #include "Label.h"
 #include "Menu.h"
 #include "TrayIcon.h"
+#include "WideText.h"
 
 #include <string>
 
@@ -22,14 +23,11 @@
 inline constexpr int OffscreenShift = 10000;
 
 // The unit's state, touched only on the user-interface thread.
-extern std::string SettingsFileName;
+extern WideString SettingsFileName;
 extern std::string SavedOutDevice;
 extern int FormatIndex;
 extern bool ExitRequested;
 extern bool FirstShow;
-
-// The settings file of a program: its path with the extension ".ini".
-std::string SettingsFileFor(const std::string& programPath);
 
 class TForm1 : public TForm {
 public:
@@ -56,7 +54,9 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void LoadTrayIcon();
+    void WMEndSession(WPARAM ending, LPARAM reasons);
 };

@@ -25,14 +25,19 @@ const std::vector<std::string> ProbeNames = {
 class TScratchFile {
 public:
     TScratchFile()
-        : FPath((std::filesystem::temp_directory_path() /
-                 ("ostrelle-fuzz-settings-" + std::to_string(getpid()) + ".ini"))
-                    .string()) {}
-    ~TScratchFile() { std::remove(FPath.c_str()); }
-    const std::string& Path() const { return FPath; }
+        : FPath(std::filesystem::temp_directory_path() /
+                ("ostrelle-fuzz-settings-" + std::to_string(getpid()) + ".ini")),
+          FName(FPath.u16string()) {}
+    ~TScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(FPath, ignored);
+    }
+    const WideString& Path() const { return FName; }
+    const std::filesystem::path& HostPath() const { return FPath; }
 
 private:
-    std::string FPath;
+    std::filesystem::path FPath;
+    WideString FName;
 };
 
 const TScratchFile Scratch;
@@ -91,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> content = input.ConsumeRemainingBytes<std::uint8_t>();
 
     {
-        std::ofstream file(Scratch.Path(), std::ios::binary | std::ios::trunc);
+        std::ofstream file(Scratch.HostPath(), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(content.data()),
                    static_cast<std::streamsize>(content.size()));
     }

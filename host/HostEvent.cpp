@@ -106,6 +106,11 @@ int HostSignalledObjects() {
     return signalled;
 }
 
+HostHandle* HostObjectOf(HANDLE handle, const char* call) {
+    std::lock_guard held(Table().lock);
+    return OpenObject(handle, call);
+}
+
 HANDLE HostOpenHandle(HostHandle* object) {
     std::lock_guard held(Table().lock);
     Table().open.insert(object);

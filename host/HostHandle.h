@@ -29,3 +29,7 @@ public:
 
 // Adds a new object to the table of open handles and returns its handle.
 HANDLE HostOpenHandle(HostHandle* object);
+
+// The object behind an open handle; stops the test, naming the call, for a
+// handle that is not open (closed, or never opened).
+HostHandle* HostObjectOf(HANDLE handle, const char* call);

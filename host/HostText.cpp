@@ -1,20 +1,38 @@
-// The host's system code page: ISO 8859-1 (28591), or UTF-8 when a test asks.
-// The conversions answer as Windows does for the shapes of call the program
-// and its tests make (explicit lengths or -1 for NUL-terminated input, and a
-// size query with a zero-length output). Arguments and flags that Windows
-// rejects fail with its reason; flags that Windows accepts but this stand-in
-// does not model stop the test instead of being ignored, so no test passes on
-// a conversion that Windows would do differently.
+// The host's system code page: ISO 8859-1 (28591), or, when a test asks,
+// UTF-8 or the Japanese double-byte code page 932. The conversions answer as
+// Windows does for the shapes of call the program and its tests make
+// (explicit lengths or -1 for NUL-terminated input, and a size query with a
+// zero-length output). Arguments and flags that Windows rejects fail with its
+// reason; flags that Windows accepts but this stand-in does not model stop the
+// test instead of being ignored, so no test passes on a conversion that
+// Windows would do differently. CP_UTF8 is served whatever the system's code
+// page, as on Windows.
+//
+// Code page 932 is Microsoft's table, as the C library's "CP932" converter
+// has it, taken only where it maps both ways: a character that the converter
+// turns into bytes that do not come back as that same character (the yen
+// sign, which it writes as the backslash's byte) has no exact form, which is
+// where Windows would best-fit. A character is one byte (ASCII, 0x00 to 0x7F,
+// and the half-width katakana, 0xA1 to 0xDF) or a lead byte (0x81 to 0x9F,
+// 0xE0 to 0xFC) and a trail byte (0x40 to 0x7E, 0x80 to 0xFC). What Windows
+// does with bytes that are no character, unless asked to fail on them, with
+// 932's best fit, and with surrogates in 932 is not modelled.
 #include "HostText.h"
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
+#include <iconv.h>
+#include <locale.h>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr UINT Latin1 = 28591;
+constexpr UINT ShiftJis = 932;
 std::atomic<UINT> systemCodePage{Latin1};
 thread_local DWORD lastError = 0;
 
@@ -28,9 +46,12 @@ int Fail(DWORD error) {
     return 0;
 }
 
-// CP_ACP and the system code page's own number are served, nothing else.
+// CP_ACP, the system code page's own number and UTF-8 are served, nothing
+// else.
 UINT Resolve(UINT codePage) {
     const UINT system = systemCodePage.load();
+    if (codePage == CP_UTF8)
+        return CP_UTF8;
     if (codePage != CP_ACP && codePage != system)
         NotModelled("a code page other than the system's");
     return system;
@@ -144,6 +165,77 @@ bool DecodeUtf8(const unsigned char* text, int n, bool strict, std::u16string& o
     return true;
 }
 
+// One character through the C library's converter, or nothing when it has
+// no form on the other side.
+std::optional<std::string> Convert(const char* to, const char* from, const std::string& in) {
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        NotModelled("code page 932 without the C library's CP932 converter");
+    std::string input = in;
+    char out[16];
+    char* inPointer = input.data();
+    std::size_t inLeft = input.size();
+    char* outPointer = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0)
+        return std::nullopt;
+    return std::string(out, sizeof out - outLeft);
+}
+
+std::string Utf16Bytes(char16_t c) {
+    return std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+}
+
+// The code unit that 932's bytes stand for, if they stand for one.
+std::optional<char16_t> Decode932(const std::string& bytes) {
+    const std::optional<std::string> utf16 = Convert("UTF-16LE", "CP932", bytes);
+    if (!utf16 || utf16->size() != 2)
+        return std::nullopt;
+    return static_cast<char16_t>(static_cast<unsigned char>((*utf16)[0]) |
+                                 static_cast<unsigned char>((*utf16)[1]) << 8);
+}
+
+// 932's bytes for a character, only where they come back as that character.
+std::optional<std::string> Encode932(char16_t c) {
+    if (c < 0x80)
+        return std::string(1, static_cast<char>(c));
+    const std::optional<std::string> bytes = Convert("CP932", "UTF-16LE", Utf16Bytes(c));
+    if (!bytes || Decode932(*bytes) != c)
+        return std::nullopt;
+    return bytes;
+}
+
+bool IsLeadByte932(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool IsTrailByte932(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// False at the first bytes that are no character of 932.
+bool Decode932Text(const unsigned char* text, int n, std::u16string& out) {
+    for (int i = 0; i < n;) {
+        const unsigned char b = text[i];
+        if (b < 0x80) {
+            out += static_cast<char16_t>(b);
+            ++i;
+            continue;
+        }
+        const int length = IsLeadByte932(b) ? 2 : 1;
+        if (length == 2 && (i + 1 >= n || !IsTrailByte932(text[i + 1])))
+            return false;
+        const std::optional<char16_t> c =
+            Decode932(std::string(reinterpret_cast<const char*>(text + i), length));
+        if (!c)
+            return false;
+        out += *c;
+        i += length;
+    }
+    return true;
+}
+
 // Hands out a converted text: its length for a size query, else the text
 // when it fits (Windows writes what fits and fails when it does not).
 template <typename Char, typename Text> int Deliver(const Text& converted, Char* out, int outSize) {
@@ -158,7 +250,7 @@ template <typename Char, typename Text> int Deliver(const Text& converted, Char*
 } // namespace
 
 void HostUseCodePage(UINT codePage) {
-    if (codePage != Latin1 && codePage != CP_UTF8)
+    if (codePage != Latin1 && codePage != CP_UTF8 && codePage != ShiftJis)
         NotModelled("that system code page");
     systemCodePage.store(codePage);
 }
@@ -189,6 +281,14 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, 
             return Fail(ERROR_INVALID_FLAGS);
         if (!DecodeUtf8(bytes, n, (flags & MB_ERR_INVALID_CHARS) != 0, converted))
             return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    } else if (page == ShiftJis) {
+        if ((flags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) != 0)
+            NotModelled("a flag of 932 beyond MB_PRECOMPOSED and MB_ERR_INVALID_CHARS");
+        if (!Decode932Text(bytes, n, converted)) {
+            if ((flags & MB_ERR_INVALID_CHARS) == 0)
+                NotModelled("932's answer for bytes that are no character");
+            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+        }
     } else {
         if ((flags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS)) !=
                 0 ||
@@ -219,6 +319,24 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars,
             return Fail(ERROR_INVALID_PARAMETER);
         if (!EncodeUtf8(wide, n, (flags & WC_ERR_INVALID_CHARS) != 0, converted))
             return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    } else if (page == ShiftJis) {
+        if ((flags & ~WC_NO_BEST_FIT_CHARS) != 0)
+            return Fail(ERROR_INVALID_FLAGS);
+        bool usedDefault = false;
+        for (int i = 0; i < n; ++i) {
+            if (IsHighSurrogate(wide[i]) || IsLowSurrogate(wide[i]))
+                NotModelled("932's answer for a surrogate");
+            if (const std::optional<std::string> bytes = Encode932(wide[i])) {
+                converted += *bytes;
+                continue;
+            }
+            if ((flags & WC_NO_BEST_FIT_CHARS) == 0)
+                NotModelled("932's best fit");
+            converted += defaultChar != nullptr ? *defaultChar : '?';
+            usedDefault = true;
+        }
+        if (usedDefaultChar != nullptr)
+            *usedDefaultChar = usedDefault ? TRUE : FALSE;
     } else {
         if ((flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
                        WC_NO_BEST_FIT_CHARS)) != 0)
@@ -247,12 +365,21 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars,
 
 namespace {
 
-WCHAR UpperCaseLatin1(WCHAR c) {
+// Beyond Latin-1 (the letters of UTF-8 and of 932: Greek, Cyrillic, the
+// full-width Latin ones), Unicode's simple upper case, as the C library has
+// it; a surrogate is left as it is.
+WCHAR UpperCase(WCHAR c) {
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
         return static_cast<WCHAR>(c - 0x20);
     if (c == 0xFF) // ÿ: its capital lies outside Latin-1
         return 0x0178;
-    return c;
+    if (c < 0x100 || IsHighSurrogate(c) || IsLowSurrogate(c))
+        return c;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (unicode == nullptr)
+        NotModelled("letter case beyond Latin-1 without the C.UTF-8 locale");
+    const wint_t upper = towupper_l(static_cast<wint_t>(c), unicode);
+    return upper <= 0xFFFF ? static_cast<WCHAR>(upper) : c;
 }
 
 } // namespace
@@ -267,6 +394,6 @@ int LCMapStringW(LCID, DWORD flags, LPCWSTR source, int sourceChars, LPWSTR dest
     if (destinationChars < n || destination == nullptr)
         return 0;
     for (int i = 0; i < n; ++i)
-        destination[i] = UpperCaseLatin1(source[i]);
+        destination[i] = UpperCase(source[i]);
     return n;
 }

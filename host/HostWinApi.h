@@ -197,33 +197,147 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
                       UINT flags);
 MMRESULT timeKillEvent(UINT timerId);
 
-// ---- file attributes (HostFiles.cpp) --------------------------------------
+// ---- files (HostFiles.cpp) ------------------------------------------------
+// Files of the host's file system under wide names (UTF-16, turned into the
+// UTF-8 of the host's paths), with the rules of Windows that the program
+// meets: share modes between open handles, the read-only, hidden and system
+// attributes (kept with the file, HostFiles.cpp says how), and what replacing
+// and moving a file do to both names. Calls and flags the stand-in does not
+// model stop the test instead of being ignored.
+
+constexpr DWORD MAX_PATH = 260;
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
-DWORD GetFileAttributesA(LPCSTR fileName);
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
+constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
+constexpr DWORD REPLACEFILE_IGNORE_ACL_ERRORS = 0x4;
+
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+using LPCVOID = const void*;
+using LPDWORD = DWORD*;
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+DWORD GetFileAttributesW(LPCWSTR fileName);
+BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes);
+BOOL DeleteFileW(LPCWSTR fileName);
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags);
+BOOL ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                  LPVOID exclude, LPVOID reserved);
+
+// The system's text for an error code, in English, for the codes the file
+// stand-in gives; others have none (the call fails with
+// ERROR_MR_MID_NOT_FOUND, as for a code the system does not know).
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+using HLOCAL = void*;
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                     DWORD size, void* arguments);
+HLOCAL LocalFree(HLOCAL memory);
+
+// ---- the process (HostProcess.cpp) ------------------------------------------
+// The program's own file name, which a test sets (HostProcess.h), and the
+// system functions the program looks up at run time.
+
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+using HINSTANCE = HMODULE;
+using FARPROC = std::intptr_t(WINAPI*)();
+
+// Windows Vista's behaviour for a buffer that is too small: the name cut to
+// fit with its NUL, the buffer's size as the result, and
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+// The same name in the system code page, as Windows turns it: best fit, and
+// "?" for each character the code page lacks.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+HANDLE GetCurrentProcess();
+
+enum PROCESS_INFORMATION_CLASS {
+    ProcessMemoryPriority,
+    ProcessMemoryExhaustionInfo,
+    ProcessAppMemoryInfo,
+    ProcessInPrivateInfo,
+    ProcessPowerThrottling,
+};
+using ULONG = std::uint32_t;
+constexpr ULONG PROCESS_POWER_THROTTLING_CURRENT_VERSION = 1;
+constexpr ULONG PROCESS_POWER_THROTTLING_EXECUTION_SPEED = 0x1;
+constexpr ULONG PROCESS_POWER_THROTTLING_IGNORE_TIMER_RESOLUTION = 0x4;
+struct PROCESS_POWER_THROTTLING_STATE {
+    ULONG Version;
+    ULONG ControlMask;
+    ULONG StateMask;
+};
 
 // ---- the calling thread's last error (HostText.cpp) ------------------------
 
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr DWORD ERROR_UNABLE_TO_REMOVE_REPLACED = 1175;
+constexpr DWORD ERROR_UNABLE_TO_MOVE_REPLACEMENT = 1176;
+constexpr DWORD ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 = 1177;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
 // ---- text in the system code page (HostText.cpp) --------------------------
 // The host's system code page is ISO 8859-1 (28591) unless a test switches it
-// to UTF-8 (HostText.h). In ISO 8859-1 every byte maps to the code unit of
-// the same value and back; a code unit above 255 has no byte, and the
+// to UTF-8 or to 932 (HostText.h). In ISO 8859-1 every byte maps to the code
+// unit of the same value and back; a code unit above 255 has no byte, and the
 // conversion to bytes then behaves as Windows does for a character its code
 // page lacks: best fit (a Latin letter with a mark becomes its base letter)
-// unless WC_NO_BEST_FIT_CHARS is given, else the default character.
+// unless WC_NO_BEST_FIT_CHARS is given, else the default character. 932 is
+// described in HostText.cpp.
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
@@ -244,8 +358,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideChars, LPSTR text,
                         int textBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
 
-// Letter case by ISO 8859-1's rules, whatever the locale: the Latin-1 letters
-// map to their single upper-case letter, and ß, which has none, stays.
+// Letter case whatever the locale: the Latin-1 letters map to their single
+// upper-case letter, and ß, which has none, stays; beyond Latin-1, Unicode's
+// simple upper case (HostText.cpp).
 using LCID = DWORD;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr DWORD LCMAP_UPPERCASE = 0x00000200;

@@ -19,7 +19,7 @@ template <typename Handle, auto Close> struct HandleCloser {
 template <typename Handle, auto Close>
 using Unique = std::unique_ptr<std::remove_pointer_t<Handle>, HandleCloser<Handle, Close>>;
 
-// A kernel object: an event, a semaphore, a file. CreateFileA fails with
+// A kernel object: an event, a semaphore, a file. CreateFileW fails with
 // INVALID_HANDLE_VALUE rather than null: its result is owned only once that
 // has been turned into null, or the owner would give back a handle that is
 // none.

@@ -14,15 +14,26 @@ static_assert(std::ranges::all_of(AudioFormats, [](const TAudioFormat& format) {
     return WaveBufferBytes(format.Channels, format.SamplesPerSec) <= WaveBufferCapacity;
 }));
 
-void StartRelay(const std::string& deviceName, int formatRow) {
+void StartRelay(THiResTimer& pumpTimer, const std::string& deviceName, int formatRow) {
     if (formatRow < 0 || formatRow >= static_cast<int>(AudioFormats.size()))
         return;
     const TAudioFormat& format = AudioFormats[static_cast<std::size_t>(formatRow)];
     if (!OpenWaveOut(AnsiToWide(deviceName), format.Channels, format.SamplesPerSec,
                      format.BitsPerSample))
         return;
-    // Capture only feeds an open playback device; if it fails, playback idles.
-    OpenWaveIn(WideString(), format.Channels, format.SamplesPerSec, format.BitsPerSample);
+    // Capture only feeds an open playback device; if it fails, playback
+    // idles, and with nothing to pump the pump stays off.
+    if (!OpenWaveIn(WideString(), format.Channels, format.SamplesPerSec, format.BitsPerSample))
+        return;
+    // The pump is on before the first block is recorded, and a pump that
+    // cannot be had undoes the opens before anything is recorded: the
+    // program then holds no device it cannot use.
+    try {
+        pumpTimer.SetEnabled(true);
+    } catch (...) {
+        StopRelay(pumpTimer);
+        throw;
+    }
     StartWaveIn();
 }
 

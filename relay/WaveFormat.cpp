@@ -29,9 +29,17 @@ void FillWaveFormat(WAVEFORMATEX& format, WORD channels, DWORD rate, WORD bits) 
 
 namespace {
 
+// The wave interface cuts a longer name to fit its field, code unit by code
+// unit: a name that fills the field may end in the first half of a
+// surrogate pair, which is no character in any code page. The name is taken
+// without it, as whole characters, in the list and in the lookup alike.
 template <typename Caps> WideString ProductName(const Caps& caps) {
     const WCHAR* name = caps.szPname;
-    return WideString(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}));
+    WideString product(name, std::find(name, name + MAXPNAMELEN, WCHAR{0}));
+    const bool fillsTheField = product.size() >= MAXPNAMELEN - 1;
+    if (fillsTheField && product.back() >= 0xD800 && product.back() <= 0xDBFF)
+        product.pop_back();
+    return product;
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "CriticalSection.h"
+#include "WideText.h"
 #include "WinApi.h"
 
 #include <algorithm>
@@ -37,8 +38,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-using WideString = std::basic_string<WCHAR>;
 
 inline constexpr int WaveBufferCount = 5;
 // The largest buffer any offered format needs: 1280 bytes is 7.26 ms of

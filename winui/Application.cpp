@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "WideText.h"
+
 #include <commctrl.h>
 
 #include <exception>
@@ -100,18 +102,23 @@ void TApplication::DispatchOne(MSG& message) {
     DispatchMessageA(&message);
 }
 
+// An error's text is UTF-8, so that it can name what it is about as it is (a
+// file in a folder the code page cannot spell): it is shown in wide text.
 void TApplication::HandleException() noexcept {
     const char* text = "An unexpected error occurred";
-    std::string what;
     try {
         throw;
     } catch (const std::exception& error) {
-        what = error.what();
-        text = what.c_str();
+        text = error.what();
     } catch (...) {
     }
-    const char* caption = current_ ? current_->Title().c_str() : "";
-    MessageBoxA(GetActiveWindow(), text, caption, MB_OK | MB_ICONSTOP);
+    try {
+        const WideString caption = WideFromUtf8(current_ ? current_->Title() : std::string());
+        MessageBoxW(GetActiveWindow(), WideFromUtf8(text).c_str(), caption.c_str(),
+                    MB_OK | MB_ICONSTOP);
+    } catch (...) {
+        // No memory left for the texts: nothing can be shown.
+    }
 }
 
 LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -100,13 +100,13 @@ int Run(const std::string& device, int row, double seconds, const char* logPath)
     QueryPerformanceCounter(&Origin);
     RelayObserver = &Observe;
 
+    // As the program does: the relay enables the pump timer once capture is
+    // open. Without its handler (direct) the timer wakes at its default
+    // period and pumps nothing.
     THiResTimer pumpTimer;
-    if (!PumpInCallback) {
-        // As the program does: the pump timer runs before the relay starts.
+    if (!PumpInCallback)
         SetUpPumpTimer(pumpTimer);
-        pumpTimer.SetEnabled(true);
-    }
-    StartRelay(device, row);
+    StartRelay(pumpTimer, device, row);
     const bool playing = WaveOutState == stOpen, recording = WaveIn.State == stOpen;
     if (playing && recording) {
         std::printf("relaying\n");

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr UINT Latin1 = 28591;
+constexpr UINT ShiftJis = 932;
 
 struct ToBytesCase {
     const char* what;
@@ -53,6 +54,23 @@ const ToBytesCase ToBytes[] = {
      false, std::nullopt, false, ERROR_NO_UNICODE_TRANSLATION},
     {"UTF-8: a lone surrogate becomes U+FFFD", CP_UTF8, 0, LoneSurrogate, nullptr, false,
      "A\xEF\xBF\xBD", false, 0},
+    // Code page 932's bytes as Microsoft's table has them.
+    {"932: katakana in two bytes each", ShiftJis, WC_NO_BEST_FIT_CHARS,
+     u"\u30b9\u30d4\u30fc\u30ab\u30fc", nullptr, true, "\x83\x58\x83\x73\x81\x5b\x83\x4a\x81\x5b",
+     false, 0},
+    {"932: second bytes that are the backslash's", ShiftJis, 0, u"\u30bd\u8868", nullptr, true,
+     "\x83\x5c\x95\x5c", false, 0},
+    {"932: a half-width katakana is one byte each", ShiftJis, 0, u"\uff71\uff72", nullptr, true,
+     "\xb1\xb2", false, 0},
+    {"932: the backslash and the tilde are themselves", ShiftJis, 0, u"\\~", nullptr, true, "\\~",
+     false, 0},
+    {"932: the full-width tilde and backslash", ShiftJis, 0, u"\uff5e\uff3c", nullptr, true,
+     "\x81\x60\x81\x5f", false, 0},
+    {"932: Cyrillic", ShiftJis, 0, u"\u041f\u0440", nullptr, true, "\x84\x50\x84\x82", false, 0},
+    {"932: no best fit: the yen sign has no exact form", ShiftJis, WC_NO_BEST_FIT_CHARS, u"1\u00a5",
+     nullptr, true, "1?", true, 0},
+    {"932 refuses UTF-8's flag", ShiftJis, WC_ERR_INVALID_CHARS, u"a", nullptr, true, std::nullopt,
+     false, ERROR_INVALID_FLAGS},
 };
 
 class HostTextTest : public ::testing::TestWithParam<ToBytesCase> {
@@ -116,6 +134,12 @@ TEST(HostText, MultiByteToWideCharAnswersAsWindows) {
          std::nullopt, ERROR_NO_UNICODE_TRANSLATION},
         {"UTF-8: a cut sequence becomes U+FFFD", CP_UTF8, 0, "Caf\xC3", u"Caf\uFFFD", 0},
         {"UTF-8: an overlong form is no letter", CP_UTF8, 0, "\xC0\xAF", u"\uFFFD\uFFFD", 0},
+        {"932: one and two bytes", ShiftJis, MB_ERR_INVALID_CHARS, "\x83\x58\xb1\x5c\x95\x5c",
+         u"\u30b9\uff71\\\u8868", 0},
+        {"932, strict: a first byte without its second fails", ShiftJis, MB_ERR_INVALID_CHARS,
+         "A\x83", std::nullopt, ERROR_NO_UNICODE_TRANSLATION},
+        {"932, strict: a second byte out of range fails", ShiftJis, MB_ERR_INVALID_CHARS,
+         "\x83\x20", std::nullopt, ERROR_NO_UNICODE_TRANSLATION},
     };
     for (const ToWideCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +155,24 @@ TEST(HostText, MultiByteToWideCharAnswersAsWindows) {
         std::basic_string<WCHAR> wide(static_cast<std::size_t>(n), WCHAR{0});
         EXPECT_EQ(MultiByteToWideChar(CP_ACP, c.flags, c.bytes.data(), bytes, wide.data(), n), n);
         EXPECT_EQ(std::u16string(wide.begin(), wide.end()), *c.wide);
+    }
+    HostUseCodePage(Latin1);
+}
+
+// Windows converts UTF-8 whatever the system's code page is.
+TEST(HostText, Utf8IsServedWhateverTheSystemCodePage) {
+    for (const UINT system : {Latin1, ShiftJis}) {
+        SCOPED_TRACE(system);
+        HostUseCodePage(system);
+        const std::basic_string<WCHAR> wide = {0xE9, 0x30B9};
+        char bytes[8] = {};
+        EXPECT_EQ(
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), 2, bytes, sizeof bytes, nullptr, nullptr),
+            5);
+        EXPECT_EQ(std::string(bytes), "\xC3\xA9\xE3\x82\xB9");
+        WCHAR back[4] = {};
+        EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, bytes, 5, back, 4), 2);
+        EXPECT_EQ(std::basic_string<WCHAR>(back, 2), wide);
     }
     HostUseCodePage(Latin1);
 }

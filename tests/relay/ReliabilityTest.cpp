@@ -24,7 +24,6 @@ protected:
             return length;
         });
         SetUpPumpTimer(timer_);
-        timer_.SetEnabled(true);
     }
     void TearDown() override {
         timer_.SetEnabled(false);
@@ -56,7 +55,7 @@ protected:
 
 TEST_F(ReliabilityTest, RefusedWritesLoseSlotsOneByOneAndTheRelayRunsOn) {
     sim::SetPace(sim::Pace::RealTime);
-    StartRelay("Cable_Out", 3);
+    StartRelay(timer_, "Cable_Out", 3);
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 20; }));
     EXPECT_EQ(FreeSlotsAtRest(), WaveBufferCount);
 
@@ -79,7 +78,7 @@ TEST_F(ReliabilityTest, RefusedWritesLoseSlotsOneByOneAndTheRelayRunsOn) {
 
 TEST_F(ReliabilityTest, ABufferRefusedInTheCallbackLeavesRecordingToTheOthers) {
     sim::SetPace(sim::Pace::RealTime);
-    StartRelay("Cable_Out", 1);
+    StartRelay(timer_, "Cable_Out", 1);
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 5; }));
     const int adds = sim::CallCount(sim::Direction::In, sim::Call::AddBuffer);
     sim::FailCalls(sim::Direction::In, sim::Call::AddBuffer, adds + 1, 1);
@@ -97,7 +96,7 @@ TEST_F(ReliabilityTest, ABufferRefusedInTheCallbackLeavesRecordingToTheOthers) {
 
 TEST_F(ReliabilityTest, ACaptureDeviceThatStopsCallingBackStillStopsAndCloses) {
     sim::SetPace(sim::Pace::Flat);
-    StartRelay("Cable_Out", 0);
+    StartRelay(timer_, "Cable_Out", 0);
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 100; }));
     sim::SetPace(sim::Pace::Manual); // the driver goes quiet
     sim::WaitIdle(sim::Direction::In);
@@ -119,8 +118,7 @@ TEST_F(ReliabilityTest, StartAndStopRacingTheDriver) {
     std::uniform_int_distribution<int> micros(0, 10000);
     sim::SetPace(sim::Pace::Flat);
     for (int round = 0; round < 200; ++round) {
-        timer_.SetEnabled(true);
-        StartRelay("Cable_Out", round % 4);
+        StartRelay(timer_, "Cable_Out", round % 4);
         ASSERT_EQ(WaveIn.State, stOpen) << "round " << round << ": capture did not reopen";
         std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
         StopRelay(timer_);

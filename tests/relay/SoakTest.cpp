@@ -56,8 +56,7 @@ TEST_F(SoakTest, FullSpeedForAMinute) {
 
     THiResTimer pump;
     SetUpPumpTimer(pump);
-    pump.SetEnabled(true);
-    StartRelay("Cable_Out", 3);
+    StartRelay(pump, "Cable_Out", 3);
 
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(SoakSeconds());

@@ -1,3 +1,4 @@
+#include "HostFaults.h"
 #include "HostObjects.h"
 #include "Pump.h"
 #include "Relay.h"
@@ -14,8 +15,8 @@ using namespace std::chrono_literals;
 class StartStopTest : public RelayTest {
 protected:
     // The pump as the program sets it up, counting its runs and noting when
-    // one is in progress.
-    void EnablePump() {
+    // one is in progress. The relay's start enables it.
+    void SetUpPump() {
         SetUpPumpTimer(timer_);
         timer_.SetOnTimer([this](void*) {
             inside_ = true;
@@ -24,7 +25,6 @@ protected:
             ++ticks_;
             inside_ = false;
         });
-        timer_.SetEnabled(true);
     }
 
     void TearDown() override {
@@ -70,33 +70,80 @@ TEST_F(StartStopTest, PumpTimerAsksFor5MsTicksAndRunsThePumpOncePerTick) {
     EXPECT_EQ(ticks_, 5);
 }
 
-TEST_F(StartStopTest, WithoutPlaybackCaptureIsNeverOpened) {
+TEST_F(StartStopTest, WithoutPlaybackCaptureIsNeverOpenedAndThePumpStaysOff) {
     AddStandardDevices();
-    EnablePump();
-    StartRelay("Headphones", 3);
+    SetUpPump();
+    StartRelay(timer_, "Headphones", 3);
     EXPECT_EQ(WaveOutState, stAttempted);
     EXPECT_EQ(WaveIn.State, stClosed);
     EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Open), 0);
-    EXPECT_TRUE(Eventually([&] { return ticks_ > 3; })) << "the pump ticks all the same";
+    EXPECT_FALSE(timer_.Enabled());
+    EXPECT_TRUE(HostLiveTimers().empty()) << "a timer wakes the process for nothing";
     StopRelay(timer_);
     EXPECT_FALSE(timer_.Enabled());
     EXPECT_EQ(TCapturedBlock::Live(), 0);
 }
 
-TEST_F(StartStopTest, WithoutARecordingDeviceThePumpTicksOverAnEmptyQueue) {
+TEST_F(StartStopTest, WithoutARecordingDevicePlaybackIdlesAndThePumpStaysOff) {
     sim::AddDevice(sim::Direction::Out, u"Cable_Out");
-    EnablePump();
-    StartRelay("Cable_Out", 1);
+    SetUpPump();
+    StartRelay(timer_, "Cable_Out", 1);
     EXPECT_EQ(WaveOutState, stOpen);
     EXPECT_EQ(WaveIn.State, stAttempted);
     EXPECT_EQ(sim::OpenedFormat(sim::Direction::Out).nChannels, 2);
     EXPECT_EQ(sim::OpenedFormat(sim::Direction::Out).nSamplesPerSec, 22050u);
-    EXPECT_TRUE(Eventually([&] { return ticks_ > 3; }));
+    EXPECT_FALSE(timer_.Enabled());
+    EXPECT_TRUE(HostLiveTimers().empty()) << "a timer wakes the process for nothing";
     EXPECT_EQ(sim::WriteCount(), 0u);
-    StopRelay(timer_); // capture failed: nothing to stop but the timer and playback
+    StopRelay(timer_); // capture failed: nothing to stop but playback
     EXPECT_EQ(WaveIn.State, stAttempted);
     EXPECT_EQ(WaveOutState, stClosed);
     EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+}
+
+// The pump timer comes with capture and goes with the stop: one 5 ms timer
+// while the relay runs, none before or after.
+TEST_F(StartStopTest, ThePumpRunsFromTheStartOfCaptureToTheStop) {
+    AddStandardDevices();
+    HostHoldTimers(true);
+    SetUpPump();
+    EXPECT_TRUE(HostLiveTimers().empty());
+    StartRelay(timer_, "Cable_Out", 2);
+    EXPECT_TRUE(sim::CaptureStarted());
+    EXPECT_TRUE(timer_.Enabled());
+    const auto live = HostLiveTimers();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].delay, 5u);
+    EXPECT_EQ(live[0].resolution, 5u);
+    ASSERT_EQ(HostFireTimers(), 1);
+    ASSERT_TRUE(Eventually([&] { return ticks_ == 1; }));
+    StopRelay(timer_);
+    EXPECT_TRUE(HostLiveTimers().empty());
+    EXPECT_FALSE(timer_.Enabled());
+}
+
+// A pump timer that cannot be created ends the start before anything is
+// recorded, with both devices closed again, as a stop leaves them, and
+// raises the timer's error for the caller to report.
+TEST_F(StartStopTest, APumpThatCannotBeCreatedLeavesNothingOpen) {
+    AddStandardDevices();
+    SetUpPump();
+    const int handles = HostOpenHandles();
+    HostFailTimeSetEvent(1);
+    EXPECT_THROW(StartRelay(timer_, "Cable_Out", 3), EHiResTimer);
+    EXPECT_FALSE(timer_.Enabled());
+    EXPECT_TRUE(HostLiveTimers().empty());
+    EXPECT_EQ(sim::OpenCount(sim::Direction::In), 1) << "capture was opened first";
+    EXPECT_FALSE(sim::CaptureStarted()) << "something was recorded";
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
+    EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
+    EXPECT_EQ(WaveIn.State, stClosed);
+    EXPECT_EQ(WaveOutState, stClosed);
+    EXPECT_EQ(sim::WriteCount(), 0u);
+    EXPECT_EQ(HostOpenHandles(), handles) << "the start left a kernel object behind";
+    // The exit's stop finds nothing left to do.
+    StopRelay(timer_);
+    EXPECT_EQ(TCapturedBlock::Live(), 0);
 }
 
 TEST_F(StartStopTest, LoudSoundIsRelayedInTheChosenFormat) {
@@ -104,8 +151,8 @@ TEST_F(StartStopTest, LoudSoundIsRelayedInTheChosenFormat) {
     sim::SetPace(sim::Pace::RealTime);
     std::vector<std::int16_t> loud(320 * 20, 3000);
     sim::Feed(loud.data(), loud.size() * 2);
-    EnablePump();
-    StartRelay("Cable_Out", 2);
+    SetUpPump();
+    StartRelay(timer_, "Cable_Out", 2);
     EXPECT_TRUE(sim::CaptureStarted());
     EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), 1u);
     EXPECT_EQ(sim::OpenedFormat(sim::Direction::In).nSamplesPerSec, 44100u);
@@ -119,7 +166,8 @@ TEST_F(StartStopTest, LoudSoundIsRelayedInTheChosenFormat) {
 
 TEST_F(StartStopTest, StopFreesBlocksStillWaiting) {
     AddStandardDevices();
-    StartRelay("Cable_Out", 0); // no pump: blocks stay queued
+    HostHoldTimers(true); // the pump never runs: blocks stay queued
+    StartRelay(timer_, "Cable_Out", 0);
     ASSERT_EQ(sim::CompleteCapture(5), 5);
     ASSERT_EQ(sim::CompleteCapture(3), 3);
     EXPECT_EQ(TCapturedBlock::Live(), 8);
@@ -132,8 +180,8 @@ TEST_F(StartStopTest, StopFreesBlocksStillWaiting) {
 TEST_F(StartStopTest, AfterStopNoPumpRunIsInProgressOrStarts) {
     AddStandardDevices();
     sim::SetPace(sim::Pace::Flat);
-    EnablePump();
-    StartRelay("Cable_Out", 3);
+    SetUpPump();
+    StartRelay(timer_, "Cable_Out", 3);
     ASSERT_TRUE(Eventually([&] { return ticks_ >= 5; })) << "five pump runs";
     ASSERT_TRUE(Eventually([&] { return inside_.load(); })) << "a pump run in progress";
     StopRelay(timer_);
@@ -160,8 +208,7 @@ TEST_F(StartStopTest, NoPumpRunSeesTheStopUnderWay) {
         RunPump();
         ++runs;
     });
-    timer_.SetEnabled(true);
-    StartRelay("Cable_Out", 3);
+    StartRelay(timer_, "Cable_Out", 3);
     const auto loud = Samples(640 * 2, 5000);
     sim::Feed(loud.data(), loud.size() * 2);
     ASSERT_EQ(sim::CompleteCapture(2), 2);
@@ -195,7 +242,8 @@ TEST_F(StartStopTest, NoPumpRunSeesTheStopUnderWay) {
 // back the slots still at the device and closes it, after capture.
 TEST_F(StartStopTest, StopClosesPlaybackWithSlotsStillAtTheDevice) {
     AddStandardDevices();
-    StartRelay("Cable_Out", 3); // no pump, and nothing completes by itself
+    HostHoldTimers(true); // no pump, and nothing completes by itself
+    StartRelay(timer_, "Cable_Out", 3);
     const auto loud = Samples(640, 5000);
     for (int i = 0; i < 3; ++i)
         PlayBlock(loud.data(), 1280);
@@ -218,10 +266,11 @@ TEST_F(StartStopTest, StopClosesPlaybackWithSlotsStillAtTheDevice) {
 
 TEST_F(StartStopTest, ARowOutsideTheTableStartsNothing) {
     AddStandardDevices();
-    StartRelay("Cable_Out", 4);
-    StartRelay("Cable_Out", -1);
+    StartRelay(timer_, "Cable_Out", 4);
+    StartRelay(timer_, "Cable_Out", -1);
     EXPECT_EQ(WaveOutState, stClosed);
     EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
+    EXPECT_FALSE(timer_.Enabled());
 }
 
 } // namespace

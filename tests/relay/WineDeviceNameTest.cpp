@@ -62,14 +62,13 @@ TEST_F(WineDeviceNameTest, OnlyTheCarriedNameIsFoundAndRelayedTo) {
     ASSERT_TRUE(tone.Ok());
     THiResTimer pumpTimer;
     SetUpPumpTimer(pumpTimer);
-    pumpTimer.SetEnabled(true);
 
-    StartRelay(DeviceListName(Uncarried), 3);
+    StartRelay(pumpTimer, DeviceListName(Uncarried), 3);
     EXPECT_EQ(WaveOutState, stAttempted) << "a device was opened";
     EXPECT_EQ(WaveIn.State, stClosed) << "capture was opened";
 
     WaveOutState = stClosed;
-    StartRelay(DeviceListName(Carried), 3);
+    StartRelay(pumpTimer, DeviceListName(Carried), 3);
     ASSERT_EQ(WaveOutState, stOpen);
     // The sound server's sink Cafe_acute is listed as "Café"; the tone's own
     // stream plays into Mic_In.

@@ -109,7 +109,7 @@ const TReadCase ReadCases[] = {
 class SettingsRead : public testing::Test {
 protected:
     TTempFolder Folder;
-    const std::string Ini = Folder.File("settings.ini");
+    const WideString Ini = Folder.File(u"settings.ini");
 };
 
 TEST_F(SettingsRead, FindsTheFirstEntryOfANameInEveryLineShape) {
@@ -133,11 +133,11 @@ TEST_F(SettingsRead, AMissingFileReadsAsEmptyAndIsNotCreated) {
     EXPECT_FALSE(SettingsFileUsable(Ini));
     EXPECT_EQ(ReadSettingStr(Ini, "Format"), "");
     EXPECT_EQ(ReadSettingInt64(Ini, "Format", Default), Default);
-    EXPECT_FALSE(std::filesystem::exists(Ini));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(Ini)));
 }
 
 TEST_F(SettingsRead, ADirectoryIsNotUsableAndReadsAsEmpty) {
-    const std::string folder = Folder.Path();
+    const WideString folder = Folder.Path();
     EXPECT_FALSE(SettingsFileUsable(folder));
     EXPECT_EQ(ReadSettingStr(folder, "Format"), "");
     EXPECT_EQ(ReadSettingInt64(folder, "Format", Default), Default);

@@ -50,8 +50,8 @@ const TWriteCase WriteCases[] = {
      "A=1\r\nB=2\r\nC=3\r\n"},
     {"every line end becomes CRLF", "A=1\rB=2\nC=3\r\n\r\rD=4", "B", "5",
      "A=1\r\nB=5\r\nC=3\r\n\r\n\r\nD=4\r\n"},
-    {"a file of blank lines keeps them and gets the line after them", "\r\n\r\n\r\n\r\n",
-     "Format", "3", "\r\n\r\n\r\n\r\nFormat=3\r\n"},
+    {"a file of blank lines keeps them and gets the line after them", "\r\n\r\n\r\n\r\n", "Format",
+     "3", "\r\n\r\n\r\n\r\nFormat=3\r\n"},
     {"a NUL ends what is kept", "A=1\r\n\0junk=2\r\n"s, "B", "2", "A=1\r\nB=2\r\n"},
     {"a value keeps its spaces and quotes", std::nullopt, "OutDevice", " \"x\" ",
      "OutDevice= \"x\" \r\n"},
@@ -64,13 +64,13 @@ const TWriteCase WriteCases[] = {
 class SettingsWrite : public testing::Test {
 protected:
     TTempFolder Folder;
-    const std::string Ini = Folder.File("settings.ini");
+    const WideString Ini = Folder.File(u"settings.ini");
 };
 
 TEST_F(SettingsWrite, SavesTheWholeListWithCrLfAfterEveryLine) {
     for (const TWriteCase& c : WriteCases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Ini);
+        std::filesystem::remove(PathOf(Ini));
         if (c.before)
             WriteBytes(Ini, *c.before);
         if (const auto* text = std::get_if<std::string>(&c.value))
@@ -106,20 +106,20 @@ TEST_F(SettingsWrite, TheBareEntryAddedBesideAQuotedOneIsReadFirst) {
 }
 
 TEST_F(SettingsWrite, AWriteToADirectoryRaisesAFileErrorNamingIt) {
-    const std::string folder = Folder.Path();
+    const WideString folder = Folder.Path();
     try {
         WriteSettingStr(folder, "Format", "1");
         FAIL() << "no error raised";
     } catch (const EFileError& error) {
-        EXPECT_NE(std::string(error.what()).find(folder), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(Utf8Text(folder)), std::string::npos)
+            << error.what();
     }
     EXPECT_THROW(WriteSettingStr(folder, "Format", ""), EFileError);
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf(folder)));
 }
 
 TEST_F(SettingsWrite, AWriteIntoAMissingFolderRaisesAFileError) {
-    EXPECT_THROW(WriteSettingInt64(Folder.File("missing") + "/settings.ini", "Format", 1),
-                 EFileError);
+    EXPECT_THROW(WriteSettingInt64(Folder.File(u"missing/settings.ini"), "Format", 1), EFileError);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -25,24 +26,53 @@ TTempFolder::~TTempFolder() {
     fs::remove_all(FPath, ignored);
 }
 
-std::string TTempFolder::File(const std::string& name) const {
-    return (FPath / name).string();
+WideString TTempFolder::File(std::u16string_view name) const {
+    return WideOf(FPath / fs::path(std::u16string(name)));
 }
 
-std::string TTempFolder::Path() const {
-    return FPath.string();
+WideString TTempFolder::Path() const {
+    return WideOf(FPath);
 }
 
-void WriteBytes(const std::string& fileName, const std::string& bytes) {
+std::vector<std::u16string> TTempFolder::Names() const {
+    std::vector<std::u16string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FPath))
+        names.push_back(entry.path().filename().u16string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path PathOf(const WideString& name) {
+    return fs::path(name);
+}
+
+WideString WideOf(const fs::path& path) {
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return path.u16string();
+#endif
+}
+
+namespace {
+
+std::string Printable(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+} // namespace
+
+void WriteBytes(const fs::path& fileName, const std::string& bytes) {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file)
-        throw std::runtime_error("cannot write " + fileName);
+        throw std::runtime_error("cannot write " + Printable(fileName));
 }
 
-std::string ReadBytes(const std::string& fileName) {
+std::string ReadBytes(const fs::path& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
-        throw std::runtime_error("cannot read " + fileName);
+        throw std::runtime_error("cannot read " + Printable(fileName));
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -1,9 +1,13 @@
 // A fresh folder per test, removed with everything in it afterwards, and the
-// raw bytes of its files.
+// raw bytes of its files. Names are wide, as the settings routines take them.
 #pragma once
+
+#include "WideText.h"
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TTempFolder {
 public:
@@ -12,13 +16,18 @@ public:
     TTempFolder& operator=(const TTempFolder&) = delete;
     ~TTempFolder();
 
-    // The path of a file in the folder, as the settings routines take it.
-    std::string File(const std::string& name) const;
-    std::string Path() const;
+    // The path of a file in the folder (or deeper: "sub/name").
+    WideString File(std::u16string_view name) const;
+    WideString Path() const;
+    // The names in the folder, sorted.
+    std::vector<std::u16string> Names() const;
 
 private:
     std::filesystem::path FPath;
 };
 
-void WriteBytes(const std::string& fileName, const std::string& bytes);
-std::string ReadBytes(const std::string& fileName);
+std::filesystem::path PathOf(const WideString& name);
+WideString WideOf(const std::filesystem::path& path);
+
+void WriteBytes(const std::filesystem::path& fileName, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& fileName);

@@ -301,24 +301,41 @@ const TBusyCase BusyCases[] = {
      false},
 };
 
-// At sign-in the shell may refuse the add while it starts programs, and no
-// "TaskbarCreated" follows: the icon is added again, a bounded number of
-// times, until the shell has it.
+// What makes the component add its icon: the start (at sign-in the shell may
+// refuse the add while it starts programs, and no "TaskbarCreated" follows),
+// or the shell's own restart, after which it may be as busy.
+enum class TAddTrigger { Start, ShellRestart };
+
+// The icon is added again, a bounded number of times, until the shell has it,
+// after a restart of the shell as after the start.
 TEST_F(TrayIconBusyShell, ARefusedAddIsTriedAgainUntilTheShellHasTheIcon) {
-    for (const TBusyCase& c : BusyCases) {
-        SCOPED_TRACE(c.name);
-        tray.emplace();
-        tray->SetToolTip("Ostrelle");
-        Busy = c.shell;
-        ShellCalls.clear();
-        tray->SetActive(true);
-        for (int i = 0; i < c.ticks; ++i)
-            Tick();
-        EXPECT_EQ(Messages(), c.calls);
-        EXPECT_EQ(Busy.present, c.present);
-        EXPECT_TRUE(tray->Active());
-        EXPECT_FALSE(TimerWasSet()) << "the tries did not stop";
-    }
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    for (const TAddTrigger trigger : {TAddTrigger::Start, TAddTrigger::ShellRestart})
+        for (const TBusyCase& c : BusyCases) {
+            SCOPED_TRACE(std::string(trigger == TAddTrigger::Start ? "after the start: "
+                                                                   : "after a shell restart: ") +
+                         c.name);
+            tray.emplace();
+            tray->SetToolTip("Ostrelle");
+            if (trigger == TAddTrigger::ShellRestart) {
+                Busy = TBusyShell{};
+                tray->SetActive(true);
+                ASSERT_TRUE(Busy.present);
+            }
+            // The shell as it is now: for a restarted one, without the icon.
+            Busy = c.shell;
+            ShellCalls.clear();
+            if (trigger == TAddTrigger::Start)
+                tray->SetActive(true);
+            else
+                SendMessageA(tray->WindowHandle(), taskbarCreated, 0, 0);
+            for (int i = 0; i < c.ticks; ++i)
+                Tick();
+            EXPECT_EQ(Messages(), c.calls);
+            EXPECT_EQ(Busy.present, c.present);
+            EXPECT_TRUE(tray->Active());
+            EXPECT_FALSE(TimerWasSet()) << "the tries did not stop";
+        }
 }
 
 TEST_F(TrayIconBusyShell, NoTriesFollowOnceTheIconIsNoLongerWanted) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -17,31 +18,33 @@ namespace {
 // Set for the copy, so that it runs the tests instead of copying itself again.
 constexpr char CopyMarker[] = "OSTRELLE_RUNNING_AS_COPY";
 
-std::string OwnPath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+WideString OwnPath() {
+    WCHAR path[4 * MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     return path;
 }
 
 int RunCopy(int argc, char** argv) {
     const TTempFolder folder;
-    const std::string own = OwnPath();
-    const std::string copy = folder.File(std::filesystem::path(own).filename().string());
-    if (!CopyFileA(own.c_str(), copy.c_str(), TRUE)) {
-        std::fprintf(stderr, "cannot copy %s to %s\n", own.c_str(), copy.c_str());
+    const WideString own = OwnPath();
+    const WideString copy = folder.File(PathOf(own).filename().u16string());
+    if (!CopyFileW(own.c_str(), copy.c_str(), TRUE)) {
+        std::fprintf(stderr, "cannot copy %s to %s\n", Utf8Text(own).c_str(),
+                     Utf8Text(copy).c_str());
         return 1;
     }
-    std::string commandLine = "\"" + copy + "\"";
+    // The arguments are gtest's options, in ASCII.
+    WideString commandLine = L"\"" + copy + L"\"";
     for (int i = 1; i < argc; ++i)
-        commandLine += " \"" + std::string(argv[i]) + "\"";
+        commandLine += L" \"" + WideAscii(argv[i]) + L"\"";
 
     SetEnvironmentVariableA(CopyMarker, "1");
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    if (!CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         folder.Path().c_str(), &startup, &process)) {
-        std::fprintf(stderr, "cannot start %s\n", copy.c_str());
+        std::fprintf(stderr, "cannot start %s\n", Utf8Text(copy).c_str());
         return 1;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -57,7 +60,7 @@ int RunCopy(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (GetEnvironmentVariableA(CopyMarker, nullptr, 0) == 0)
         return RunCopy(argc, argv);
-    std::printf("running from %s\n", OwnPath().c_str());
+    std::printf("running from %s\n", Utf8Text(OwnPath()).c_str());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

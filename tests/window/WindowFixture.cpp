@@ -3,12 +3,15 @@
 #include "TempFolder.h"
 
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
-std::string OwnPath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+// The test's own way to its file name, not the program's: far more room than
+// the temporary folder's path needs.
+WideString OwnPath() {
+    WCHAR path[4 * MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     return path;
 }
 
@@ -20,19 +23,19 @@ void DrainMessages() {
 
 } // namespace
 
-std::string WindowTest::SettingsPath() {
+WideString WindowTest::SettingsPath() {
     return SettingsFileFor(OwnPath());
 }
 
 void WindowTest::WriteSettings(const std::optional<std::string>& bytes) {
     std::error_code ignored;
-    std::filesystem::remove(SettingsPath(), ignored);
+    std::filesystem::remove(PathOf(SettingsPath()), ignored);
     if (bytes)
         WriteBytes(SettingsPath(), *bytes);
 }
 
 std::optional<std::string> WindowTest::Settings() {
-    if (!std::filesystem::exists(SettingsPath()))
+    if (!std::filesystem::exists(PathOf(SettingsPath())))
         return std::nullopt;
     return ReadBytes(SettingsPath());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Application.h"
+#include "ProgramPath.h"
 #include "Unit1.h"
 #include "resource.h"
 
@@ -17,7 +18,7 @@ protected:
     void TearDown() override { Destroy(); }
 
     // The settings file of the running program.
-    static std::string SettingsPath();
+    static WideString SettingsPath();
     // Replaces the settings file with these bytes; nullopt removes it.
     static void WriteSettings(const std::optional<std::string>& bytes);
     // The settings file's bytes; nullopt when there is none.

@@ -66,10 +66,10 @@ TEST_F(WindowTest, TheSettingsFileIsTheProgramsPathWithIni) {
     WriteSettings(std::nullopt);
     Create();
     EXPECT_EQ(SettingsFileName, SettingsPath());
-    EXPECT_TRUE(SettingsFileName.ends_with(".ini"));
-    EXPECT_EQ(SettingsFileFor("C:\\Tools\\ostrelle.exe"), "C:\\Tools\\ostrelle.ini");
-    EXPECT_EQ(SettingsFileFor("C:\\My.Tools\\ostrelle"), "C:\\My.Tools\\ostrelle.ini");
-    EXPECT_EQ(SettingsFileFor("C:\\Tools\\ostrelle.new.exe"), "C:\\Tools\\ostrelle.new.ini");
+    EXPECT_TRUE(SettingsFileName.ends_with(L".ini"));
+    EXPECT_EQ(SettingsFileFor(L"C:\\Tools\\ostrelle.exe"), L"C:\\Tools\\ostrelle.ini");
+    EXPECT_EQ(SettingsFileFor(L"C:\\My.Tools\\ostrelle"), L"C:\\My.Tools\\ostrelle.ini");
+    EXPECT_EQ(SettingsFileFor(L"C:\\Tools\\ostrelle.new.exe"), L"C:\\Tools\\ostrelle.new.ini");
 }
 
 struct TReadCase {
@@ -186,7 +186,7 @@ TEST_F(WindowTest, AFailedSaveIsReportedAndTheProgramGoesOn) {
     // A folder where the settings file should be: reading finds nothing,
     // writing fails.
     WriteSettings(std::nullopt);
-    ASSERT_TRUE(CreateDirectoryA(SettingsPath().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(SettingsPath().c_str(), nullptr));
     CreateAndStart();
     ClickTray();
     form->Edit2.SetItemIndex(2);
@@ -202,8 +202,8 @@ TEST_F(WindowTest, AFailedSaveIsReportedAndTheProgramGoesOn) {
     EXPECT_TRUE(form->Visible());
     EXPECT_FALSE(ExitRequested);
     EXPECT_FALSE(QuitRequested());
-    EXPECT_TRUE(form->Timer1.Enabled());
-    RemoveDirectoryA(SettingsPath().c_str());
+    EXPECT_TRUE(form->TrayIcon1.Active());
+    RemoveDirectoryW(SettingsPath().c_str());
 }
 
 } // namespace

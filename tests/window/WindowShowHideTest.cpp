@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST_F(WindowTest, TheFirstShowRetreatsToTheTrayAndStartsThePump) {
+TEST_F(WindowTest, TheFirstShowRetreatsToTheTrayAndWithNoDeviceLeavesThePumpOff) {
     WriteSettings(std::nullopt);
     Create();
     EXPECT_EQ(form->Left(), Scaled(511) - OffscreenShift);
@@ -22,7 +22,8 @@ TEST_F(WindowTest, TheFirstShowRetreatsToTheTrayAndStartsThePump) {
     EXPECT_EQ(form->Left(), Scaled(511) - OffscreenShift);
     EXPECT_FALSE(IsWindowVisible(app->Handle()));
     EXPECT_TRUE(form->TrayIcon1.Active());
-    EXPECT_TRUE(form->Timer1.Enabled());
+    // Nothing to relay, nothing to pump: no timer wakes the program.
+    EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_EQ(form->Edit1.ItemIndex(), -1);
     EXPECT_EQ(form->Edit2.ItemIndex(), 0);
     EXPECT_FALSE(QuitRequested());
@@ -34,9 +35,10 @@ void CALLBACK EndTheLoop(HWND, UINT, UINT_PTR id, DWORD) {
     PostQuitMessage(0);
 }
 
-TEST_F(WindowTest, APumpTimerThatCannotBeCreatedAbandonsTheFirstShowOnceTheIconIsOn) {
-    // A device that is listed, so that a first show that went on would
-    // select it and start the relay.
+// The pump is enabled once capture is open: a timer that cannot be created
+// ends the start there, with both devices closed again, and is reported.
+TEST_F(WindowTest, APumpTimerThatCannotBeCreatedIsReportedAndLeavesNoDeviceOpen) {
+    // A device that is listed and opens, so that the start reaches the pump.
     WriteSettings("OutDevice=Speakers\r\nFormat=2\r\n");
     Create();
     ASSERT_GE(DeviceItem("Speakers"), 0);
@@ -60,8 +62,9 @@ TEST_F(WindowTest, APumpTimerThatCannotBeCreatedAbandonsTheFirstShowOnceTheIconI
     EXPECT_FALSE(IsWindowVisible(app->Handle())); // no taskbar button
     EXPECT_TRUE(form->TrayIcon1.Active());
     EXPECT_FALSE(form->Timer1.Enabled());
-    EXPECT_EQ(form->Edit1.ItemIndex(), -1);
-    EXPECT_EQ(form->Edit2.ItemIndex(), -1);
+    // The lists show what was saved; the devices were opened and are closed.
+    EXPECT_EQ(form->Edit1.ItemIndex(), DeviceItem("Speakers"));
+    EXPECT_EQ(form->Edit2.ItemIndex(), 2);
     EXPECT_EQ(WaveOutState.load(), stClosed);
     EXPECT_EQ(WaveIn.State.load(), stClosed);
 
@@ -71,9 +74,8 @@ TEST_F(WindowTest, APumpTimerThatCannotBeCreatedAbandonsTheFirstShowOnceTheIconI
     EXPECT_TRUE(form->Visible());
     EXPECT_EQ(watch.Seen.size(), 1u);
     EXPECT_FALSE(form->Timer1.Enabled());
-    EXPECT_EQ(form->Edit1.ItemIndex(), -1);
-    EXPECT_EQ(form->Edit2.ItemIndex(), -1);
     EXPECT_EQ(WaveOutState.load(), stClosed);
+    EXPECT_EQ(WaveIn.State.load(), stClosed);
     EXPECT_FALSE(QuitRequested());
 }
 
@@ -205,7 +207,6 @@ TEST_F(WindowTest, TheCloseBoxOnlyHidesTheWindow) {
         EXPECT_FALSE(form->Visible());
         EXPECT_FALSE(ExitRequested);
         EXPECT_FALSE(QuitRequested());
-        EXPECT_TRUE(form->Timer1.Enabled());
         EXPECT_TRUE(form->TrayIcon1.Active());
     }
     EXPECT_EQ(Settings(), settings);

@@ -135,6 +135,26 @@ TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(form.Log, (std::vector<std::string>{"create", "show", "close"}));
 }
 
+// An error's text is UTF-8, so that it can name a file in a folder the code
+// page cannot spell: the box shows it as it is.
+TEST_F(ApplicationLoop, AnErrorsTextIsShownAsWrittenWhateverTheCodePage) {
+    TMessageBoxWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    auto& form = app->CreateForm<TTestForm>();
+    CloseAfterEachBox(watch, form);
+    form.Button2.OnClick = [](void*) {
+        throw std::runtime_error("Cannot create file \"C:\\\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5"
+                                 "\xD1\x80\\\xE4\xBE\x8B\\ostrelle.ini\".");
+    };
+    form.OnShow = [](TTestForm& f) { PostClick(f.Button2); };
+    app->Run();
+
+    ASSERT_EQ(watch.Seen.size(), 1u);
+    EXPECT_EQ(
+        watch.Seen[0].wideText,
+        L"Cannot create file \"C:\\\u041f\u0440\u0438\u043c\u0435\u0440\\\u4f8b\\ostrelle.ini\".");
+}
+
 TEST_F(ApplicationLoop, AnErrorInFormShowIsShownWhereTheFormIsShownAndTheProgramGoesOn) {
     TMessageBoxWatch watch;
     auto& form = app->CreateForm<TTestForm>();

@@ -13,6 +13,7 @@ public:
     struct TSeen {
         std::string caption;
         std::string text;
+        std::wstring wideText; // the text as the box has it, whatever the code page
     };
 
     TMessageBoxWatch() {
@@ -49,11 +50,13 @@ private:
         KillTimer(window, id);
         char caption[256] = {};
         char text[256] = {};
+        wchar_t wideText[256] = {};
         GetWindowTextA(window, caption, sizeof caption);
         // The message text is the static control with identifier 0xFFFF.
         GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        GetDlgItemTextW(window, 0xFFFF, wideText, 256);
         if (watch_) {
-            watch_->Seen.push_back({caption, text});
+            watch_->Seen.push_back({caption, text, wideText});
             if (watch_->AfterEach)
                 watch_->AfterEach();
         }

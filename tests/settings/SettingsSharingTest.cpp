@@ -1,5 +1,6 @@
-// Share modes exist only on Windows: another program's open handle decides
-// whether the settings can be loaded or saved meanwhile.
+// Share modes: another program's open handle decides whether the settings
+// can be loaded or saved meanwhile (on the host, the file stand-in's model of
+// them).
 #include "SettingsFile.h"
 
 #include "FileError.h"
@@ -13,10 +14,10 @@ namespace {
 
 class TOtherHandle {
 public:
-    TOtherHandle(const std::string& fileName, DWORD access, DWORD share) {
-        const HANDLE file = CreateFileA(fileName.c_str(), access, share, nullptr, OPEN_EXISTING,
+    TOtherHandle(const WideString& fileName, DWORD access, DWORD share) {
+        const HANDLE file = CreateFileW(fileName.c_str(), access, share, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        // CreateFileA fails with INVALID_HANDLE_VALUE, not null.
+        // CreateFileW fails with INVALID_HANDLE_VALUE, not null.
         if (file != INVALID_HANDLE_VALUE)
             handle_.reset(file);
     }
@@ -30,7 +31,7 @@ class SettingsSharing : public testing::Test {
 protected:
     void SetUp() override { WriteBytes(Ini, "Format=2\r\n"); }
     TTempFolder Folder;
-    const std::string Ini = Folder.File("settings.ini");
+    const WideString Ini = Folder.File(u"settings.ini");
 };
 
 TEST_F(SettingsSharing, AFileOpenForWritingElsewhereCannotBeLoaded) {
@@ -41,7 +42,7 @@ TEST_F(SettingsSharing, AFileOpenForWritingElsewhereCannotBeLoaded) {
         FAIL() << "the file was loaded";
     } catch (const EFileError& error) {
         const std::string message = error.what();
-        EXPECT_NE(message.find("\"" + Ini + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + Utf8Text(Ini) + "\""), std::string::npos) << message;
     }
     EXPECT_THROW(ReadSettingInt64(Ini, "Format", 0), EFileError);
     EXPECT_THROW(WriteSettingInt64(Ini, "Format", 3), EFileError);
