@@ -427,6 +427,9 @@ MMRESULT Close(Direction d, const void* handle) {
 
 MMRESULT SetStarted(const void* handle, bool started) {
     std::lock_guard held(S().lock);
+    if (started)
+        if (const MMRESULT fault = Fault(Direction::In, Call::Start))
+            return fault;
     OpenDevice* device = Find(Direction::In, handle);
     if (device == nullptr)
         return MMSYSERR_INVALHANDLE;

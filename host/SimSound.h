@@ -25,7 +25,7 @@ enum class Pace { Manual, RealTime, Flat };
 
 // The calls a test can make fail. A close that fails leaves the device open,
 // as a handle stays valid on Windows when its close is refused.
-enum class Call { Open, Prepare, AddBuffer, Write, Unprepare, Close, Count_ };
+enum class Call { Open, Prepare, AddBuffer, Write, Unprepare, Close, Start, Count_ };
 
 // What one waveOutWrite handed to the device, copied at the time of the call.
 struct Written {

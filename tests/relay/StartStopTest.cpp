@@ -134,7 +134,7 @@ TEST_F(StartStopTest, APumpThatCannotBeCreatedLeavesNothingOpen) {
     EXPECT_FALSE(timer_.Enabled());
     EXPECT_TRUE(HostLiveTimers().empty());
     EXPECT_EQ(sim::OpenCount(sim::Direction::In), 1) << "capture was opened first";
-    EXPECT_FALSE(sim::CaptureStarted()) << "something was recorded";
+    EXPECT_EQ(sim::CallCount(sim::Direction::In, sim::Call::Start), 0) << "recording was started";
     EXPECT_FALSE(sim::IsOpen(sim::Direction::In));
     EXPECT_FALSE(sim::IsOpen(sim::Direction::Out));
     EXPECT_EQ(WaveIn.State, stClosed);
