@@ -7,16 +7,6 @@
 
 #include <string>
 
-enum class TButtonRole { Plain, Default, Cancel };
-
-// A button as a stored layout holds it.
-struct TButtonLayout {
-    const char* Caption;
-    TBounds Bounds;
-    int TabOrder;
-    TButtonRole Role = TButtonRole::Plain;
-};
-
 class TButton : public TControl {
 public:
     TButton(TForm& parent, const TButtonLayout& layout);

@@ -6,13 +6,6 @@
 #include <string>
 #include <vector>
 
-// A drop-down list as a stored layout holds it. The height is that of the
-// closed list; the system sets it from the font.
-struct TComboBoxLayout {
-    TBounds Bounds;
-    int TabOrder;
-};
-
 class TComboBox : public TControl {
 public:
     TComboBox(TForm& parent, const TComboBoxLayout& layout);

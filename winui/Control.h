@@ -3,18 +3,12 @@
 // at its own density, and again whenever that changes.
 #pragma once
 
+#include "StoredLayout.h"
 #include "Window.h"
 
 #include <string>
 
 class TForm;
-
-struct TBounds {
-    int Left;
-    int Top;
-    int Width;
-    int Height;
-};
 
 class TControl : public TWindow {
 public:

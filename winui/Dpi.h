@@ -1,10 +1,9 @@
-// Screen density. Stored layouts are in pixels at DesignDpi; a window shows
-// them at the density of the monitor it is on.
+// Screen density as the system tells it: a window's, the system's, and the
+// sizes of the system's own parts at a density.
 #pragma once
 
+#include "Scale.h"
 #include "WinApi.h"
-
-inline constexpr int DesignDpi = 96;
 
 // Sent by Windows 8.1 and later to a window that has moved to a monitor of
 // another density, whatever the Windows the program was built for.
@@ -19,11 +18,6 @@ inline constexpr int DesignDpi = 96;
 #ifndef WM_GETDPISCALEDSIZE
 #define WM_GETDPISCALEDSIZE 0x02E4
 #endif
-
-// A length of the stored layout at the given density, rounded to the nearest pixel.
-inline int ScaleToDpi(int designPixels, int dpi) {
-    return MulDiv(designPixels, dpi, DesignDpi);
-}
 
 // The density a window is shown at: its monitor's with per-monitor awareness,
 // the system's otherwise (and before Windows 8.1, which know only that).

@@ -17,6 +17,7 @@
 
 #include "Dpi.h"
 #include "Handles.h"
+#include "StoredLayout.h"
 #include "Window.h"
 
 #include <vector>
@@ -25,15 +26,6 @@
 enum TCloseAction {
     caNone, // the form stays as it is
     caHide, // the form is hidden; closing the main form ends the program
-};
-
-struct TFormLayout {
-    const char* Caption;
-    int Left; // designed position on the screen
-    int Top;
-    int ClientWidth;
-    int ClientHeight;
-    int FontHeight; // of the default font; negative: the height of its characters
 };
 
 class TButton;

@@ -196,12 +196,9 @@ RECT FrameAround(SIZE client, HWND window, int dpi) {
     return rect;
 }
 
-// A right-aligned label that reaches past the form's left edge at any
-// density, so that every control moves right and the form widens.
 class TLongLabelForm : public TTestForm {
 public:
-    TLabel Label3{*this,
-                  {"A caption far too long for its place: ", {2, 100, 20, 13}, taRightJustify}};
+    TLabel Label3{*this, test_form::LongLabel};
 };
 
 // Before a move takes the form onto a monitor of another density, Windows
@@ -293,6 +290,14 @@ TEST_F(FormLayout, AtANewDensityTheClientAreaFitsTheControlsWhereverTheFormWas) 
             }
             moved.Hide();
         }
+    }
+}
+
+// The layout rounds as MulDiv does, which the host has not.
+TEST(Scale, TheLayoutsScaleIsMulDivs) {
+    for (const int dpi : {96, 100, 120, 144, 168, 192, 216, 240, 288}) {
+        for (int pixels = -600; pixels <= 600; ++pixels)
+            ASSERT_EQ(ScaleToDpi(pixels, dpi), MulDiv(pixels, dpi, 96)) << pixels << " at " << dpi;
     }
 }
 
