@@ -28,7 +28,7 @@ public:
 
 protected:
     void Notify(WORD code) override;
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
 
 private:
     const TButtonRole role_;

@@ -27,9 +27,14 @@ public:
     // -1 when there is none.
     int FindExact(const std::string& text) const;
 
+    // What a drop-down list has beside its text field at the density: its
+    // frame on both sides and its arrow button.
+    static int ChromeAt(int dpi);
+
 protected:
     void Notify(WORD code) override;
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
+    RECT WindowRectFor(const TPlace& place) const override;
 
 private:
     std::string Item(int index) const;

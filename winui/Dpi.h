@@ -27,9 +27,14 @@ int WindowDpi(HWND window);
 // among them, whatever monitor a window of the program is on.
 int SystemDpi();
 
+// A size of the system's own parts (a GetSystemMetrics index such as
+// SM_CXVSCROLL) at the given density: the system's own answer for that
+// density on Windows 10 1607 and later, the size at the system's density
+// before.
+int SystemMetricForDpi(int index, int dpi);
+
 // The side of a small icon (SM_CXSMICON), such as the notification area's,
-// at the given density: the system's own answer for that density on Windows
-// 10 1607 and later, the size at the system's density before.
+// at the given density, as SystemMetricForDpi tells it.
 int SmallIconSize(int dpi);
 
 // Widens the client rectangle to the window rectangle that holds it with the

@@ -13,7 +13,7 @@ public:
     TAlignment Alignment() const noexcept { return alignment_; }
 
 protected:
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
 
 private:
     const TAlignment alignment_;
