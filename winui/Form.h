@@ -96,7 +96,7 @@ private:
     bool SizeAt(int dpi, SIZE& size) const;
 
     void Command(WORD id, WORD code, HWND control);
-    void Activated(bool active);
+    void Activated(bool active, bool minimised);
     void FocusChanged(TControl& focused);
     TButton* DefaultButton() const;
     TButton* CancelButton() const;

@@ -23,13 +23,18 @@ void TForm::Command(WORD id, WORD code, HWND control) {
     }
 }
 
-void TForm::Activated(bool active) {
+// As DefWindowProc does for a window, the focus goes to a control only when
+// the form is activated and not minimised: keys would otherwise change a
+// control nobody sees.
+void TForm::Activated(bool active, bool minimised) {
     if (!active) {
         HWND focus = GetFocus();
         if (focus && IsChild(Handle(), focus))
             lastFocus_ = focus;
         return;
     }
+    if (minimised)
+        return;
     HWND target = lastFocus_ && IsChild(Handle(), lastFocus_)
                       ? lastFocus_
                       : GetNextDlgTabItem(Handle(), nullptr, FALSE);
