@@ -298,7 +298,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
 BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
 
 constexpr UINT GW_OWNER = 4;
 HWND GetWindow(HWND window, UINT command);

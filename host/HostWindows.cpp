@@ -245,12 +245,6 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) {
-    Screen& state = TheScreen();
-    std::lock_guard guard(state.lock);
-    return state.windows.contains(window) ? TRUE : FALSE;
-}
-
 HWND GetWindow(HWND window, UINT command) {
     Screen& state = TheScreen();
     std::lock_guard guard(state.lock);

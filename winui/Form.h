@@ -8,10 +8,10 @@
 // lists and buttons grow for their texts, and the controls and the form make
 // room for them. Asked before a move onto a monitor of another density
 // (WM_GETDPISCALEDSIZE), it answers the size it will take there, laid out
-// there with no change to itself. Its client area is always the one laid
-// out: whatever frame the system gives the window, and whenever, the window
-// is sized around it. It is owned by the application window, so it has no
-// taskbar button of its own.
+// there with no change to itself. Its client area is the one laid out:
+// whatever frame the system gives the window, and whenever, the window is
+// sized around it (as far as the system lets a window be wide). It is owned
+// by the application window, so it has no taskbar button of its own.
 //
 // Keys work as in a dialog: Tab moves through the controls in tab order,
 // Enter presses the focused button or else the default button, Esc presses
