@@ -24,4 +24,8 @@ void SetWorkArea(std::size_t monitor, const RECT& work);
 // Windows made since Reset, destroyed ones included.
 int WindowsMade();
 
+// The next `count` calls of CreateWindowExA fail, as they do on Windows when
+// the desktop's heap is used up.
+void FailWindowCreation(int count);
+
 } // namespace screen

@@ -48,6 +48,7 @@ struct Screen {
     std::map<HWND, Window> windows;
     std::vector<screen::Monitor> monitors{WholeScreen};
     int made = 0;
+    int failures = 0;
     std::uintptr_t lastHandle = 0x10000;
 };
 
@@ -186,6 +187,7 @@ void Reset(const std::vector<Monitor>& monitors) {
     state.windows.clear();
     state.monitors = monitors.empty() ? std::vector<Monitor>{WholeScreen} : monitors;
     state.made = 0;
+    state.failures = 0;
 }
 
 void SetWorkArea(std::size_t monitor, const RECT& work) {
@@ -198,6 +200,12 @@ int WindowsMade() {
     Screen& state = TheScreen();
     std::lock_guard guard(state.lock);
     return state.made;
+}
+
+void FailWindowCreation(int count) {
+    Screen& state = TheScreen();
+    std::lock_guard guard(state.lock);
+    state.failures = count;
 }
 
 } // namespace screen
@@ -222,6 +230,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR, DWORD style, int x
     }
     if (parent && !state.windows.contains(parent)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (state.failures > 0) {
+        --state.failures;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     const RECT rect{x, y, x + width, y + height};

@@ -160,4 +160,16 @@ TEST_F(RestoredPlace, TheOriginIsReadOnceForEachMonitorAndAgainWhenItsWorkAreaCh
     EXPECT_EQ(screen::WindowsMade() - made, 3);
 }
 
+// Where the window to read the origin off cannot be made, a placement is
+// taken as measured from the screen's corner, as Wine measures it, and the
+// origin is read the next time it is needed.
+TEST_F(RestoredPlace, WithoutAWindowToReadTheOriginOffThePlacementIsTakenFromTheScreensCorner) {
+    const RECT onMain{200, 150, 600, 300};
+    const HWND form = MakeForm(onMain);
+    ShowWindow(form, SW_MINIMIZE);
+    screen::FailWindowCreation(1);
+    EXPECT_EQ(Text(place.Of(form)), Text(Moved(onMain, -40, -30)));
+    EXPECT_EQ(Text(place.Of(form)), Text(onMain)) << "not read again";
+}
+
 } // namespace
