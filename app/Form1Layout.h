@@ -1,12 +1,10 @@
 // The settings window as it is stored: what each of TForm1's components is
 // and where it sits, positions and sizes in pixels at 96 pixels per inch (the
-// form scales them to the screen). TForm1 is built from this table alone.
+// form lays them out at the screen's density). TForm1 is built from this
+// table alone, and the host tests lay it out from the same table.
 #pragma once
 
-#include "Button.h"
-#include "ComboBox.h"
-#include "Form.h"
-#include "Label.h"
+#include "StoredLayout.h"
 
 struct TForm1Layout {
     TFormLayout Form1;

@@ -1,17 +1,5 @@
 #include "Button.h"
 
-#include "Form.h"
-#include "TextWidth.h"
-
-namespace {
-
-// Room beside a caption on each side, at 96 pixels per inch: the button's
-// 3-D frame and the focus rectangle drawn inside it take about three pixels,
-// and the caption keeps clear of them.
-constexpr int CaptionMargin = 4;
-
-} // namespace
-
 TButton::TButton(TForm& parent, const TButtonLayout& layout)
     // BS_NOTIFY: the form learns when a button takes the focus.
     : TControl(parent, "BUTTON", layout.Caption,
@@ -39,14 +27,7 @@ std::string TButton::Caption() const {
     return WindowText();
 }
 
-// A button too narrow for its caption in the form's font grows to the right
-// until the caption fits between its margins (the form makes room for it as
-// for a grown list); one whose stored width suffices is left as stored.
-RECT TButton::PlacedRect() const {
-    RECT rect = TControl::PlacedRect();
-    const LONG needed =
-        CaptionWidth(Parent().Font(), Caption()) + 2 * Parent().Scale(CaptionMargin);
-    if (needed > rect.right - rect.left)
-        rect.right = rect.left + needed;
-    return rect;
+TLayoutItem TButton::LayoutItem() const {
+    const std::string caption = Caption();
+    return ButtonItem(TButtonLayout{caption.c_str(), Bounds(), TabOrder(), role_});
 }

@@ -7,16 +7,6 @@
 
 #include <string>
 
-enum class TButtonRole { Plain, Default, Cancel };
-
-// A button as a stored layout holds it.
-struct TButtonLayout {
-    const char* Caption;
-    TBounds Bounds;
-    int TabOrder;
-    TButtonRole Role = TButtonRole::Plain;
-};
-
 class TButton : public TControl {
 public:
     TButton(TForm& parent, const TButtonLayout& layout);
@@ -38,7 +28,7 @@ public:
 
 protected:
     void Notify(WORD code) override;
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
 
 private:
     const TButtonRole role_;

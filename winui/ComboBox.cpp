@@ -1,9 +1,6 @@
 #include "ComboBox.h"
 
-#include "Form.h"
-#include "TextWidth.h"
-
-#include <algorithm>
+#include "Dpi.h"
 
 #include <commctrl.h>
 
@@ -11,9 +8,6 @@ namespace {
 
 // Items the open list shows before it scrolls.
 constexpr int DropDownCount = 8;
-
-// Room for the inset at which the list draws its text, at 96 pixels per inch.
-constexpr int DrawingInset = 4;
 
 } // namespace
 
@@ -81,33 +75,22 @@ void TComboBox::Notify(WORD code) {
         FocusReceived();
 }
 
-// The window of a drop-down list also holds the open list, which the stored
-// height leaves out. A list too narrow for an item in the form's font grows
-// to the right until its text field, the window less the frame and the arrow
-// button (measured on the window, which has them at the form's density),
-// holds the widest item, and a little more: the list draws its text a pixel
-// or two in from the field's edge, which would clip the last letter of an
-// item that fills the field exactly. Items are measured as they are: a list
-// draws an '&' as itself. A list whose stored width suffices is left as
-// stored. Asked at another density than the one it was placed at (the form
-// working out its size there), the frame and button measured now are scaled
-// to it.
-RECT TComboBox::PlacedRect() const {
-    RECT rect = TControl::PlacedRect();
-    RECT window{};
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof info;
-    if (GetWindowRect(Handle(), &window) && GetComboBoxInfo(Handle(), &info)) {
-        LONG chrome = (window.right - window.left) - (info.rcItem.right - info.rcItem.left);
-        if (PlacedDpi() > 0 && PlacedDpi() != Parent().Dpi())
-            chrome = MulDiv(chrome, Parent().Dpi(), PlacedDpi());
-        int widest = 0;
-        for (const std::string& item : Items())
-            widest = std::max(widest, LiteralTextWidth(Parent().Font(), item));
-        const LONG needed = widest + chrome;
-        if (widest > 0 && needed > rect.right - rect.left)
-            rect.right = rect.left + needed + Parent().Scale(DrawingInset);
-    }
+// The arrow button is as wide as a vertical scroll bar, and the frame an edge
+// on each side: the system's own measure of the room a list's items leave
+// (the documentation's example for CB_SETDROPPEDWIDTH), which Wine's lists
+// have too.
+int TComboBox::ChromeAt(int dpi) {
+    return SystemMetricForDpi(SM_CXVSCROLL, dpi) + 2 * SystemMetricForDpi(SM_CXEDGE, dpi);
+}
+
+TLayoutItem TComboBox::LayoutItem() const {
+    return ListItem(TComboBoxLayout{Bounds(), TabOrder()}, Items());
+}
+
+// The window of a drop-down list also holds the open list, which the place
+// leaves out: as tall as its items in the font the window now has.
+RECT TComboBox::WindowRectFor(const TPlace& place) const {
+    RECT rect = TControl::WindowRectFor(place);
     const LRESULT itemHeight = SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0);
     if (itemHeight > 0)
         rect.bottom += static_cast<LONG>(itemHeight) * DropDownCount + 2;

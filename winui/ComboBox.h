@@ -6,13 +6,6 @@
 #include <string>
 #include <vector>
 
-// A drop-down list as a stored layout holds it. The height is that of the
-// closed list; the system sets it from the font.
-struct TComboBoxLayout {
-    TBounds Bounds;
-    int TabOrder;
-};
-
 class TComboBox : public TControl {
 public:
     TComboBox(TForm& parent, const TComboBoxLayout& layout);
@@ -34,9 +27,14 @@ public:
     // -1 when there is none.
     int FindExact(const std::string& text) const;
 
+    // What a drop-down list has beside its text field at the density: its
+    // frame on both sides and its arrow button.
+    static int ChromeAt(int dpi);
+
 protected:
     void Notify(WORD code) override;
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
+    RECT WindowRectFor(const TPlace& place) const override;
 
 private:
     std::string Item(int index) const;

@@ -8,7 +8,7 @@ TControl::TControl(TForm& parent, const char* className, const char* text, DWORD
                    TBounds bounds, int tabOrder)
     : parent_(parent), bounds_(bounds), tabOrder_(tabOrder), id_(parent.AddControl(*this)) {
     try {
-        // Made without a size: the form places its controls once they all exist.
+        // Made without a size: the form lays its controls out once they all exist.
         AttachHandle(CreateWindowExA(
             0, className, text, WS_CHILD | WS_VISIBLE | (tabOrder >= 0 ? WS_TABSTOP : 0) | style, 0,
             0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
@@ -23,12 +23,8 @@ TControl::~TControl() {
     parent_.RemoveControl(*this);
 }
 
-// The edges are scaled, not the sizes, so that controls whose edges line up
-// in the layout still line up after rounding.
-RECT TControl::PlacedRect() const {
-    return RECT{parent_.Scale(bounds_.Left) + parent_.shift_, parent_.Scale(bounds_.Top),
-                parent_.Scale(bounds_.Left + bounds_.Width) + parent_.shift_,
-                parent_.Scale(bounds_.Top + bounds_.Height)};
+RECT TControl::WindowRectFor(const TPlace& place) const {
+    return RECT{place.Left, place.Top, place.Right, place.Bottom};
 }
 
 std::string TControl::WindowText() const {
@@ -38,17 +34,16 @@ std::string TControl::WindowText() const {
 }
 
 void TControl::TextsChanged() {
-    parent_.PlaceControls();
+    parent_.Relayout();
 }
 
 void TControl::FocusReceived() {
     parent_.FocusChanged(*this);
 }
 
-void TControl::Place() {
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent_.Font()), TRUE);
-    const RECT rect = PlacedRect();
+void TControl::Place(const TPlace& place, HFONT font) {
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    const RECT rect = WindowRectFor(place);
     SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    placedDpi_ = parent_.Dpi();
 }

@@ -1,20 +1,15 @@
 // TControl: a control on a form, a window of one of the system's classes.
-// Its stored bounds are in pixels at 96 pixels per inch; the form places it
-// at its own density, and again whenever that changes.
+// Its stored bounds are in pixels at 96 pixels per inch; the form lays it out
+// at its own density (Layout.h), and again whenever that or a text changes.
 #pragma once
 
+#include "Layout.h"
+#include "StoredLayout.h"
 #include "Window.h"
 
 #include <string>
 
 class TForm;
-
-struct TBounds {
-    int Left;
-    int Top;
-    int Width;
-    int Height;
-};
 
 class TControl : public TWindow {
 public:
@@ -34,12 +29,13 @@ protected:
     // A notification code from the control, passed on by its form.
     virtual void Notify(WORD code) { (void)code; }
 
-    // Where the control goes at its form's density: its bounds, scaled, and
-    // moved right as far as the form's widest texts need.
-    virtual RECT PlacedRect() const;
+    // What the form's layout needs of the control: its kind, its stored
+    // bounds and its texts as the window has them now.
+    virtual TLayoutItem LayoutItem() const = 0;
 
-    // The density at which the window was last placed; 0 before that.
-    int PlacedDpi() const noexcept { return placedDpi_; }
+    // The window's rectangle for the place the layout gave the control, once
+    // the window has the form's font.
+    virtual RECT WindowRectFor(const TPlace& place) const;
 
     // The window's text: a label's or a button's caption.
     std::string WindowText() const;
@@ -53,12 +49,12 @@ protected:
 private:
     friend class TForm;
 
-    void Place();
+    // Gives the window the font, then puts it where the layout placed it.
+    void Place(const TPlace& place, HFONT font);
     void WindowGone() noexcept { ForgetHandle(); }
 
     TForm& parent_;
     const TBounds bounds_;
     const int tabOrder_;
     const int id_;
-    int placedDpi_ = 0;
 };

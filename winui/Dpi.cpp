@@ -41,14 +41,18 @@ int SystemDpi() {
     return ScreenDpi();
 }
 
-int SmallIconSize(int dpi) {
+int SystemMetricForDpi(int index, int dpi) {
     static const auto getSystemMetricsForDpi =
         FindSystemFunction<GetSystemMetricsForDpiFunction>("user32.dll", "GetSystemMetricsForDpi");
     if (getSystemMetricsForDpi) {
-        if (const int size = getSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)); size > 0)
+        if (const int size = getSystemMetricsForDpi(index, static_cast<UINT>(dpi)); size > 0)
             return size;
     }
-    return GetSystemMetrics(SM_CXSMICON);
+    return GetSystemMetrics(index);
+}
+
+int SmallIconSize(int dpi) {
+    return SystemMetricForDpi(SM_CXSMICON, dpi);
 }
 
 bool AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {

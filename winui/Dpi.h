@@ -1,10 +1,9 @@
-// Screen density. Stored layouts are in pixels at DesignDpi; a window shows
-// them at the density of the monitor it is on.
+// Screen density as the system tells it: a window's, the system's, and the
+// sizes of the system's own parts at a density.
 #pragma once
 
+#include "Scale.h"
 #include "WinApi.h"
-
-inline constexpr int DesignDpi = 96;
 
 // Sent by Windows 8.1 and later to a window that has moved to a monitor of
 // another density, whatever the Windows the program was built for.
@@ -20,11 +19,6 @@ inline constexpr int DesignDpi = 96;
 #define WM_GETDPISCALEDSIZE 0x02E4
 #endif
 
-// A length of the stored layout at the given density, rounded to the nearest pixel.
-inline int ScaleToDpi(int designPixels, int dpi) {
-    return MulDiv(designPixels, dpi, DesignDpi);
-}
-
 // The density a window is shown at: its monitor's with per-monitor awareness,
 // the system's otherwise (and before Windows 8.1, which know only that).
 int WindowDpi(HWND window);
@@ -33,9 +27,14 @@ int WindowDpi(HWND window);
 // among them, whatever monitor a window of the program is on.
 int SystemDpi();
 
+// A size of the system's own parts (a GetSystemMetrics index such as
+// SM_CXVSCROLL) at the given density: the system's own answer for that
+// density on Windows 10 1607 and later, the size at the system's density
+// before.
+int SystemMetricForDpi(int index, int dpi);
+
 // The side of a small icon (SM_CXSMICON), such as the notification area's,
-// at the given density: the system's own answer for that density on Windows
-// 10 1607 and later, the size at the system's density before.
+// at the given density, as SystemMetricForDpi tells it.
 int SmallIconSize(int dpi);
 
 // Widens the client rectangle to the window rectangle that holds it with the

@@ -1,14 +1,17 @@
 // TForm: a top-level window built from a stored layout.
 //
-// The layout is in pixels at 96 pixels per inch and is scaled to the density
-// of the monitor the form is on, again whenever it moves to another. The form
-// has a single fixed border with only the close box, the face colour of
-// buttons, and the system's dialog font. Where that font is wider than the
-// one the layout was made with, labels, lists and buttons grow for their
-// texts, and the controls and the form make room for them; asked before a
-// move onto a monitor of another density (WM_GETDPISCALEDSIZE), it answers
-// the size it will take there. It is owned by the application window, so it
-// has no taskbar button of its own.
+// The layout is in pixels at 96 pixels per inch and is laid out at the
+// density of the monitor the form is on (Layout.h), again whenever it moves
+// to another or a text changes. The form has a single fixed border with only
+// the close box, the face colour of buttons, and the system's dialog font.
+// Where that font is wider than the one the layout was made with, labels,
+// lists and buttons grow for their texts, and the controls and the form make
+// room for them. Asked before a move onto a monitor of another density
+// (WM_GETDPISCALEDSIZE), it answers the size it will take there, laid out
+// there with no change to itself. Its client area is the one laid out:
+// whatever frame the system gives the window, and whenever, the window is
+// sized around it (as far as the system lets a window be wide). It is owned
+// by the application window, so it has no taskbar button of its own.
 //
 // Keys work as in a dialog: Tab moves through the controls in tab order,
 // Enter presses the focused button or else the default button, Esc presses
@@ -17,23 +20,18 @@
 
 #include "Dpi.h"
 #include "Handles.h"
+#include "Layout.h"
+#include "RestoredPlace.h"
+#include "StoredLayout.h"
 #include "Window.h"
 
+#include <optional>
 #include <vector>
 
 // What closing a form does; FormClose may change it.
 enum TCloseAction {
     caNone, // the form stays as it is
     caHide, // the form is hidden; closing the main form ends the program
-};
-
-struct TFormLayout {
-    const char* Caption;
-    int Left; // designed position on the screen
-    int Top;
-    int ClientWidth;
-    int ClientHeight;
-    int FontHeight; // of the default font; negative: the height of its characters
 };
 
 class TButton;
@@ -80,35 +78,38 @@ private:
     friend class TApplication;
     friend class TControl;
 
-    // After construction: controls placed and put in tab order, then FormCreate.
+    // After construction: controls laid out and put in tab order, then FormCreate.
     void Created();
 
     int AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
-    RECT BoundsRect() const;
-    void ApplyDpi(int dpi, const RECT* suggested);
-    void SetMinimisedPlacement(WINDOWPLACEMENT& placement);
-    void PlaceControls();
+
+    // The layout at a density in a font there, the form left as it is.
+    TLaidOutForm LayoutAt(int dpi, HFONT font) const;
+    TLayoutMetrics MetricsAt(int dpi) const;
+    // Lays the controls out at the form's density and font and places them.
+    TLaidOutForm PlaceControls();
     void FitClientArea();
-    void ShiftForTexts();
-    int ClientWidthForTexts() const;
-    bool WindowSizeAt(int dpi, SIZE& size);
-    bool WindowSizeForTexts(SIZE& size) const;
+    // A text changed: the controls laid out again, the form fitted to them.
+    void Relayout();
+    void ApplyDpi(int dpi, const RECT* suggested);
+    bool SizeAt(int dpi, SIZE& size) const;
+
     void Command(WORD id, WORD code, HWND control);
-    void Activated(bool active);
+    void Activated(bool active, bool minimised);
     void FocusChanged(TControl& focused);
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
 
     const TFormLayout layout_;
     int dpi_ = DesignDpi;
-    // How far right of their stored places the controls sit, so that a
-    // label grown for its text stays clear of the form's left edge.
-    int shift_ = 0;
     UniqueFont font_;
     std::vector<TControl*> controls_;
     int nextControlId_;
     HWND lastFocus_ = nullptr;
-    // The density changed while the form was minimised.
-    bool fitWhenRestored_ = false;
+    // The client area the last layout asked for; none before the first.
+    std::optional<SIZE> client_;
+    // Set while the form sizes itself, whose own WM_SIZE it then ignores.
+    bool fitting_ = false;
+    mutable TRestoredPlace restored_;
 };

@@ -5,15 +5,6 @@
 
 #include <string>
 
-enum TAlignment { taLeftJustify, taRightJustify };
-
-// A label as a stored layout holds it.
-struct TLabelLayout {
-    const char* Caption;
-    TBounds Bounds;
-    TAlignment Alignment = taLeftJustify;
-};
-
 class TLabel : public TControl {
 public:
     TLabel(TForm& parent, const TLabelLayout& layout);
@@ -22,7 +13,7 @@ public:
     TAlignment Alignment() const noexcept { return alignment_; }
 
 protected:
-    RECT PlacedRect() const override;
+    TLayoutItem LayoutItem() const override;
 
 private:
     const TAlignment alignment_;

@@ -1,24 +1,18 @@
 #include "TextWidth.h"
 
-#include "Handles.h"
-
-namespace {
-
-int DrawnWidth(HFONT font, const std::string& text, UINT format) {
-    ScreenDC screen;
-    SelectedObject selected(screen.get(), font);
+// DrawText with DT_CALCRECT measures as the controls draw: a label's and a
+// button's caption with its '&' prefixes, a list's items with DT_NOPREFIX.
+int TFontMeasure::DrawnWidth(const std::string& text, UINT format) const {
     RECT rect{};
-    DrawTextA(screen.get(), text.c_str(), static_cast<int>(text.size()), &rect,
+    DrawTextA(screen_.get(), text.c_str(), static_cast<int>(text.size()), &rect,
               DT_CALCRECT | DT_SINGLELINE | format);
     return static_cast<int>(rect.right - rect.left);
 }
 
-} // namespace
-
-int CaptionWidth(HFONT font, const std::string& text) {
-    return DrawnWidth(font, text, 0);
+int TFontMeasure::CaptionWidth(const std::string& text) const {
+    return DrawnWidth(text, 0);
 }
 
-int LiteralTextWidth(HFONT font, const std::string& text) {
-    return DrawnWidth(font, text, DT_NOPREFIX);
+int TFontMeasure::LiteralWidth(const std::string& text) const {
+    return DrawnWidth(text, DT_NOPREFIX);
 }

@@ -1,16 +1,24 @@
-// How wide a line of text is drawn in a font, so that controls can be made
-// wide enough for their texts in whatever face the system gives the form.
+// How wide a line of text is drawn in a font, so that a form's layout can
+// make controls wide enough for their texts in whatever face the system gives
+// the form.
 #pragma once
 
+#include "Handles.h"
+#include "Layout.h"
 #include "WinApi.h"
 
-#include <string>
+// Measures texts as GDI draws them in one font, on the screen's device
+// context, which it holds for its life with the font selected.
+class TFontMeasure final : public TTextMeasure {
+public:
+    explicit TFontMeasure(HFONT font) : selected_(screen_.get(), font) {}
 
-// The width in pixels of a caption drawn on one line in the font, as a label
-// or a button draws it: an '&' marks the next letter and takes no room
-// itself ("&&" draws one '&').
-int CaptionWidth(HFONT font, const std::string& text);
+    int CaptionWidth(const std::string& text) const override;
+    int LiteralWidth(const std::string& text) const override;
 
-// The width in pixels of a text drawn on one line in the font as it is, every
-// '&' included, as a list draws its items.
-int LiteralTextWidth(HFONT font, const std::string& text);
+private:
+    int DrawnWidth(const std::string& text, UINT format) const;
+
+    ScreenDC screen_;
+    SelectedObject selected_;
+};

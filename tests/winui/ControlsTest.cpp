@@ -79,6 +79,23 @@ TEST_F(Controls, ADropDownListKeepsItsItemsInOrderAndGivesTheSelectedText) {
     EXPECT_TRUE(GetWindowLongPtrA(form->Edit1.Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
 }
 
+// The form lays a list out leaving it room beside its text field for its
+// frame and arrow button, as the system's sizes tell it: no less than the
+// list really takes, or its widest item would be cut.
+TEST_F(Controls, AListTakesNoMoreBesideItsTextFieldThanTheLayoutLeavesIt) {
+    form->Edit1.AddItem("A device with a name long enough to widen its list, and more");
+    for (HWND list : {form->Edit1.Handle(), form->Edit2.Handle()}) {
+        RECT window{};
+        GetWindowRect(list, &window);
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(list, &info));
+        const LONG taken = (window.right - window.left) - (info.rcItem.right - info.rcItem.left);
+        EXPECT_GE(TComboBox::ChromeAt(form->Dpi()), taken);
+        EXPECT_GT(TComboBox::ChromeAt(form->Dpi()), 0);
+    }
+}
+
 // Chooses from the pop-up menu as a user would, once it is open: the menu's
 // own loop handles the timer and then the keys.
 std::vector<WPARAM> PendingMenuKeys;

@@ -113,4 +113,56 @@ TEST_F(DialogKeys, TheFocusComesBackToWhereItWasWhenTheFormIsActivatedAgain) {
     DestroyWindow(other);
 }
 
+// Activated while minimised, the form gives no control the focus, as
+// DefWindowProc gives none to a minimised window: keys would change a list
+// nobody sees. Wine refuses a control of a minimised window the focus
+// whoever asks, so there the form is told it is activated minimised, as
+// Windows tells it (WM_ACTIVATE's high word), while it is not.
+TEST_F(DialogKeys, AFormToldItIsActivatedMinimisedGivesNoControlTheFocus) {
+    for (TComboBox* list : {&form->Edit1, &form->Edit2}) {
+        list->AddItem("Cable_Out");
+        list->SetItemIndex(0);
+    }
+    Focus(form->Edit2.Handle());
+    Focus(form->Handle());
+    ASSERT_EQ(GetFocus(), form->Handle());
+
+    SendMessageA(form->Handle(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, TRUE), 0);
+    app->ProcessMessages();
+    const HWND focus = GetFocus();
+    EXPECT_FALSE(focus && IsChild(form->Handle(), focus)) << "a control has the focus";
+    Press(VK_DOWN);
+    EXPECT_EQ(form->Edit1.ItemIndex(), 0) << "a key changed a list nobody sees";
+    EXPECT_EQ(form->Edit2.ItemIndex(), 0) << "a key changed a list nobody sees";
+}
+
+// Really minimised and activated, the form has no control with the focus and
+// keys change nothing in it; restored, the focus is back on the control that
+// had it.
+TEST_F(DialogKeys, AFormActivatedWhileMinimisedGetsItsFocusBackWhenRestored) {
+    form->Edit2.AddItem("2Chanel,44100Hz,16bits");
+    form->Edit2.SetItemIndex(0);
+    Focus(form->Edit2.Handle());
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    app->ProcessMessages();
+    ASSERT_NE(GetActiveWindow(), form->Handle());
+
+    ShowWindow(form->Handle(), SW_SHOWMINIMIZED);
+    app->ProcessMessages();
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    ASSERT_EQ(GetActiveWindow(), form->Handle()) << "not activated while minimised";
+    const HWND focus = GetFocus();
+    EXPECT_FALSE(focus && IsChild(form->Handle(), focus)) << "a control has the focus";
+    Press(VK_DOWN);
+    EXPECT_EQ(form->Edit2.ItemIndex(), 0) << "a key changed a list nobody sees";
+
+    ShowWindow(form->Handle(), SW_RESTORE);
+    app->ProcessMessages();
+    ASSERT_FALSE(IsIconic(form->Handle()));
+    EXPECT_EQ(GetFocus(), form->Edit2.Handle()) << "the focus did not come back";
+    DestroyWindow(other);
+}
+
 } // namespace

@@ -196,12 +196,9 @@ RECT FrameAround(SIZE client, HWND window, int dpi) {
     return rect;
 }
 
-// A right-aligned label that reaches past the form's left edge at any
-// density, so that every control moves right and the form widens.
 class TLongLabelForm : public TTestForm {
 public:
-    TLabel Label3{*this,
-                  {"A caption far too long for its place: ", {2, 100, 20, 13}, taRightJustify}};
+    TLabel Label3{*this, test_form::LongLabel};
 };
 
 // Before a move takes the form onto a monitor of another density, Windows
@@ -296,6 +293,59 @@ TEST_F(FormLayout, AtANewDensityTheClientAreaFitsTheControlsWhereverTheFormWas) 
     }
 }
 
+// On Windows the system gives a window the frame of its new density itself,
+// and does not say whether before or after it sends WM_DPICHANGED. Here one
+// more edge (WS_EX_CLIENTEDGE), which changes the frame on every Windows and
+// Wine, stands for the new frame: in the window's styles when it answers
+// WM_GETDPISCALEDSIZE, and either already there when it is told of the new
+// density or added only once it has handled that. Either way its client area
+// ends as the stored one at the new density.
+void GiveNewFrame(HWND window, bool given) {
+    const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    SetWindowLongPtrA(window, GWL_EXSTYLE,
+                      given ? exStyle | WS_EX_CLIENTEDGE : exStyle & ~WS_EX_CLIENTEDGE);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TEST_F(FormLayout, AtANewDensityTheClientAreaFitsWhenEverTheSystemGivesTheNewFrame) {
+    for (const bool frameFirst : {true, false}) {
+        for (const int dpi : {120, 144, 192}) {
+            SCOPED_TRACE(std::string(frameFirst ? "the frame before the message"
+                                                : "the frame after the message") +
+                         " at " + std::to_string(dpi) + " dpi");
+            auto& moved = app->CreateForm<TTestForm>();
+            const HWND window = moved.Handle();
+            ShowWindow(window, SW_SHOWNOACTIVATE);
+            GiveNewFrame(window, true);
+            SIZE answer{0, 0};
+            ASSERT_TRUE(
+                SendMessageA(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&answer)));
+            if (!frameFirst)
+                GiveNewFrame(window, false);
+            RECT suggested{100, 80, 100 + answer.cx, 80 + answer.cy};
+            SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            if (!frameFirst)
+                GiveNewFrame(window, true);
+            const SIZE client = ClientSize(window);
+            EXPECT_EQ(client.cx, MulDiv(400, dpi, 96));
+            EXPECT_EQ(client.cy, MulDiv(120, dpi, 96)) << "short by the frame's growth";
+            EXPECT_EQ(moved.Left(), 100);
+            EXPECT_EQ(moved.Top(), 80);
+            moved.Hide();
+        }
+    }
+}
+
+// The layout rounds as MulDiv does, which the host has not.
+TEST(Scale, TheLayoutsScaleIsMulDivs) {
+    for (const int dpi : {96, 100, 120, 144, 168, 192, 216, 240, 288}) {
+        for (int pixels = -600; pixels <= 600; ++pixels)
+            ASSERT_EQ(ScaleToDpi(pixels, dpi), MulDiv(pixels, dpi, 96)) << pixels << " at " << dpi;
+    }
+}
+
 // The system gives a window styles of its own beside those it was made with;
 // the answer is in the frame of the styles the window has, whatever they are
 // (here one more edge, which changes the frame on every Windows and Wine).
@@ -312,36 +362,35 @@ TEST_F(FormLayout, TheSizeAtANewDensityIsInTheFrameOfTheWindowsOwnStyles) {
     EXPECT_EQ(answer.cy, framed.bottom - framed.top);
 }
 
-// A label whose measure fails at one density, as an allocation may.
+// A label whose layout fails once armed, as an allocation may.
 class TFailingLabel : public TLabel {
 public:
-    TFailingLabel(TForm& parent, int failAt)
-        : TLabel(parent, {"Extra: ", {10, 100, 60, 13}}), failAt_(failAt) {}
+    explicit TFailingLabel(TForm& parent) : TLabel(parent, {"Extra: ", {10, 100, 60, 13}}) {}
+    bool Armed = false;
 
 protected:
-    RECT PlacedRect() const override {
-        if (Parent().Dpi() == failAt_)
+    TLayoutItem LayoutItem() const override {
+        if (Armed)
             throw std::runtime_error("the measure failed");
-        return TLabel::PlacedRect();
+        return TLabel::LayoutItem();
     }
-
-private:
-    const int failAt_;
 };
 
-// Asked for its size at another density, the form measures itself there; when
-// that fails, the error is reported and the form keeps its density and the
-// font its controls show, which is still a font.
+// Asked for its size at another density, the form lays itself out there;
+// when that fails, the error is reported and the form keeps its density and
+// the font its controls show, which is still a font.
 TEST_F(FormLayout, AMeasureThatFailsAtANewDensityLeavesTheFormAsItWas) {
     struct TFailingForm : TTestForm {
-        TFailingLabel Label3{*this, 144};
+        TFailingLabel Label3{*this};
     };
     auto& failing = app->CreateForm<TFailingForm>();
     const HFONT font = failing.Font();
     TMessageBoxWatch watch;
     ASSERT_TRUE(watch.Hooked());
+    failing.Label3.Armed = true;
     SIZE answer{0, 0};
     SendMessageA(failing.Handle(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&answer));
+    failing.Label3.Armed = false;
     ASSERT_EQ(watch.Seen.size(), 1u) << "the failure was not reported";
     EXPECT_EQ(watch.Seen[0].text, "the measure failed");
     EXPECT_EQ(failing.Dpi(), ScreenDpi());

@@ -18,11 +18,9 @@ SIZE ClientSize(HWND window) {
     return {rect.right, rect.bottom};
 }
 
-// A caption the stored width of its button holds in the layout's face but
-// not in the wide one.
 class TLongCaptionForm : public TTestForm {
 public:
-    TButton Button4{*this, {"&Save and Exit", {310, 80, 80, 25}, 4}};
+    TButton Button4{*this, test_form::LongCaption};
 };
 
 class FormTexts : public ::testing::Test {

@@ -1,7 +1,5 @@
 // A small form of the layer's tests, recording what its handlers see. Its
-// layout is its own, made to show the layer at work: the tab order differs
-// from the order the controls are made in, and the first label is too narrow
-// for its text.
+// layout is its own (TestFormLayout.h).
 #pragma once
 
 #include "Application.h"
@@ -10,26 +8,25 @@
 #include "ComboBox.h"
 #include "Form.h"
 #include "Label.h"
+#include "TestFormLayout.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-inline constexpr TFormLayout TestFormLayout{"Layer test", 200, 150, 400, 120, -11};
-
 class TTestForm : public TForm {
 public:
-    TTestForm() : TForm(TestFormLayout) {
+    TTestForm() : TForm(test_form::Form) {
         Button2.OnClick = [this](void* sender) { Record(sender == &Button2 ? "OK" : "?"); };
         Button3.OnClick = [this](void* sender) { Record(sender == &Button3 ? "Cancel" : "?"); };
     }
 
-    TLabel Label1{*this, {"Output device: ", {60, 14, 30, 13}, taRightJustify}};
-    TComboBox Edit1{*this, {{92, 10, 200, 21}, 0}};
-    TLabel Label2{*this, {"Kind: ", {10, 44, 60, 13}}};
-    TComboBox Edit2{*this, {{92, 40, 120, 21}, 3}};
-    TButton Button2{*this, {"&OK", {100, 80, 90, 25}, 1, TButtonRole::Default}};
-    TButton Button3{*this, {"Cancel", {210, 80, 90, 25}, 2, TButtonRole::Cancel}};
+    TLabel Label1{*this, test_form::Label1};
+    TComboBox Edit1{*this, test_form::Edit1};
+    TLabel Label2{*this, test_form::Label2};
+    TComboBox Edit2{*this, test_form::Edit2};
+    TButton Button2{*this, test_form::Button2};
+    TButton Button3{*this, test_form::Button3};
 
     std::vector<std::string> Log;
     std::function<void(TTestForm&)> OnCreate;
