@@ -32,6 +32,8 @@ TProcess& Process() {
 
 // The one module the program may look a function up in.
 HINSTANCE__* const Kernel32 = reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x7ff0));
+HINSTANCE__* const ProgramModule =
+    reinterpret_cast<HINSTANCE__*>(static_cast<std::uintptr_t>(0x400000));
 HANDLE const CurrentProcess = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 std::u16string ModuleFileName(const char* call) {
@@ -133,9 +135,13 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     return CopyName(name, fileName, size);
 }
 
+// The program's own module (a null name, as window classes are registered
+// for) and kernel32.dll, where run-time lookups go.
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (moduleName == nullptr || strcasecmp(moduleName, "kernel32.dll") != 0)
-        NotModelled("GetModuleHandleA", "a module other than kernel32.dll");
+    if (moduleName == nullptr)
+        return ProgramModule;
+    if (strcasecmp(moduleName, "kernel32.dll") != 0)
+        NotModelled("GetModuleHandleA", "a module other than the program's own and kernel32.dll");
     return Kernel32;
 }
 

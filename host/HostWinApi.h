@@ -377,12 +377,9 @@ int LCMapStringW(LCID locale, DWORD flags, LPCWSTR source, int sourceChars, LPWS
 struct HWND__;
 struct HMONITOR__;
 struct HMENU__;
-struct HINSTANCE__;
 using HWND = HWND__*;
 using HMONITOR = HMONITOR__*;
 using HMENU = HMENU__*;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
 
 struct POINT {
     LONG x;
@@ -396,7 +393,6 @@ struct RECT {
     LONG bottom;
 };
 
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 
@@ -406,8 +402,6 @@ constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
-
-HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,

@@ -210,12 +210,6 @@ void FailWindowCreation(int count) {
 
 } // namespace screen
 
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (moduleName)
-        Refuse("GetModuleHandleA", "only the program's own module is modelled");
-    return reinterpret_cast<HMODULE>(0x400000);
-}
-
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE, LPVOID) {
     Screen& state = TheScreen();
