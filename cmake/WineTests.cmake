@@ -12,6 +12,11 @@
 #                      (rig/lib.sh's rig_wine) start programs with that loader
 #   OSTRELLE_PROGRAM   the ostrelle.exe the end-to-end cases run, and
 #   OSTRELLE_PROGRAM_FIXTURES  the fixtures they need for it
+#   OSTRELLE_WINE_TEST the start of every Windows test's command
+#                      (scripts/windows-test): where this machine's kernel
+#                      runs no code of this build's kind, the test says so
+#                      and ends with OSTRELLE_SKIP_RETURN_CODE, which each
+#                      test's SKIP_RETURN_CODE makes a skip
 #
 # With OSTRELLE_RELEASE_PACKAGE set (a folder the release is packed into, as
 # the test command packs it), the end-to-end cases run the program a user
@@ -30,15 +35,21 @@ set(OSTRELLE_WINE ${PROJECT_SOURCE_DIR}/rig/wine)
 set(OSTRELLE_WINE_ENV
     "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;OSTRELLE_WINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR}")
 
+math(EXPR _bits "${CMAKE_SIZEOF_VOID_P} * 8")
+set(OSTRELLE_WINE_TEST ${PROJECT_SOURCE_DIR}/scripts/windows-test ${_bits})
+set(OSTRELLE_SKIP_RETURN_CODE 77)
+
 # Every Windows test runs in this build's own Wine prefix, made once per run
 # and shut down after the last test.
-add_test(NAME wine_prefix_up COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix up
-                                     ${CMAKE_BINARY_DIR}/wineprefix)
-add_test(NAME wine_prefix_down COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix down
-                                       ${CMAKE_BINARY_DIR}/wineprefix)
-set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${OSTRELLE_WINE_ENV}")
+add_test(NAME wine_prefix_up COMMAND ${OSTRELLE_WINE_TEST} ${PROJECT_SOURCE_DIR}/scripts/wine-prefix
+                                     up ${CMAKE_BINARY_DIR}/wineprefix)
+add_test(NAME wine_prefix_down COMMAND ${OSTRELLE_WINE_TEST} ${PROJECT_SOURCE_DIR}/scripts/wine-prefix
+                                       down ${CMAKE_BINARY_DIR}/wineprefix)
+set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${OSTRELLE_WINE_ENV}"
+                                               SKIP_RETURN_CODE ${OSTRELLE_SKIP_RETURN_CODE})
 set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine
-                                                 ENVIRONMENT "${OSTRELLE_WINE_ENV}")
+                                                 ENVIRONMENT "${OSTRELLE_WINE_ENV}"
+                                                 SKIP_RETURN_CODE ${OSTRELLE_SKIP_RETURN_CODE})
 
 set(OSTRELLE_RELEASE_PACKAGE "" CACHE PATH
     "Folder of the packed release whose program the end-to-end cases run; empty: the build's own")
