@@ -70,7 +70,11 @@ class CtestResults(unittest.TestCase):
         cls.scratch = tempfile.TemporaryDirectory()
         top = Path(cls.scratch.name)
         (top / "CMakeLists.txt").write_text(PROJECT)
-        subprocess.run(["cmake", "-S", top, "-B", top / "build"], check=True, capture_output=True)
+        # Ninja, as the project's presets: make need not be installed.
+        configured = subprocess.run(["cmake", "-G", "Ninja", "-S", top, "-B", top / "build"],
+                                    capture_output=True, text=True)
+        if configured.returncode != 0:
+            raise RuntimeError(f"the project did not configure:\n{configured.stdout}{configured.stderr}")
         cls.junit = top / "results.xml"
         ran = subprocess.run(["ctest", "--test-dir", top / "build", "--output-junit", cls.junit],
                              capture_output=True, text=True)
