@@ -91,6 +91,10 @@ TEST_F(RelayStressTest, FlatOutCaptureAgainstAPumpingConsumer) {
     consumer.join();
     StopWaveIn();
     CloseWaveIn();
+    // The device plays what it was handed at once, but its driver may not
+    // have run since the last write: only an empty queue and then an idle
+    // driver mean every slot's completion has come back.
+    EXPECT_TRUE(Eventually([] { return sim::QueuedBuffers(sim::Direction::Out) == 0; }));
     sim::WaitIdle(sim::Direction::Out);
 
     std::printf("recorded %u, played %llu, largest queue %d\n", recorded.load(),

@@ -100,7 +100,10 @@ TEST_F(ReliabilityTest, ACaptureDeviceThatStopsCallingBackStillStopsAndCloses) {
     ASSERT_TRUE(Eventually([] { return sim::WriteCount() >= 100; }));
     sim::SetPace(sim::Pace::Manual); // the driver goes quiet
     sim::WaitIdle(sim::Direction::In);
-    ASSERT_TRUE(Eventually([] { return WaveIn.Count == 0; })) << "the pump drains what came";
+    // The queue is empty as soon as the pump takes the last block, before it
+    // plays it: only when no block is alive has the pump finished with them.
+    ASSERT_TRUE(Eventually([] { return TCapturedBlock::Live() == 0; }))
+        << "the pump drains what came";
     const std::uint64_t written = sim::WriteCount();
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(sim::WriteCount(), written) << "the pump idles";

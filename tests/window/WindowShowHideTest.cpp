@@ -89,6 +89,32 @@ TEST_F(WindowTest, TheFirstTrayClickBringsTheWindowToItsDesignedPlace) {
     EXPECT_EQ(GetForegroundWindow(), form->Handle());
 }
 
+// Wine makes a window that SW_SHOW brings out of hiding the foreground
+// window by itself, so the click above would pass there without the form
+// asking for the foreground. A window already shown Wine's SW_SHOW leaves
+// where it is (the documentation says SW_SHOW activates the window; under
+// Wine it does so only for a hidden one): behind another window, only the
+// form's own request brings it in front.
+TEST_F(WindowTest, ATrayClickBringsTheShownWindowInFrontOfAnother) {
+    WriteSettings(std::nullopt);
+    CreateAndStart();
+    ClickTray();
+    ASSERT_TRUE(form->Visible());
+    const HWND other =
+        CreateWindowExA(0, "STATIC", "another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                        200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    SettleDisplay();
+    ASSERT_EQ(GetForegroundWindow(), other) << "the other window did not come to the front";
+    ASSERT_TRUE(form->Visible());
+
+    ClickTray();
+    SettleDisplay();
+    EXPECT_EQ(GetForegroundWindow(), form->Handle());
+    DestroyWindow(other);
+}
+
 struct TClickCase {
     const char* name;
     int left;     // where the window's left edge is before the click, in pixels
