@@ -9,15 +9,19 @@
 #                      Debian's 32-bit wine for 32-bit ones)
 #   OSTRELLE_WINE_ENV  the environment of every Wine test: this build's own
 #                      prefix, and OSTRELLE_WINE_LOADER, by which the scripts
-#                      (rig/lib.sh's rig_wine) start programs with that loader
+#                      (rig.wine_loader) start programs with that loader
 #   OSTRELLE_PROGRAM   the ostrelle.exe the end-to-end cases run, and
 #   OSTRELLE_PROGRAM_FIXTURES  the fixtures they need for it
+#   OSTRELLE_RELEASE_PROGRAM  the program a user downloads, where the build
+#                      is told the packed release's folder
 #
 # With OSTRELLE_RELEASE_PACKAGE set (a folder the release is packed into, as
-# the test command packs it), the end-to-end cases run the program a user
-# downloads: ostrelle.exe taken out of that folder's zip of this build's
-# kind by the fixture test release_program, which fails, naming the zip, when
-# there is none. Otherwise they run the build's own.
+# the test command packs it), the fixture test release_program takes
+# ostrelle.exe out of that folder's zip of this build's kind, the bytes a
+# user downloads, and fails, naming the zip, when there is none. With
+# OSTRELLE_CASES_ON_RELEASE (the win32-tests preset) every end-to-end case
+# runs that program; otherwise they run the build's own, and the first start
+# runs once more on the release's (release_program_first_start).
 if(NOT WIN32)
     return()
 endif()
@@ -36,12 +40,16 @@ add_test(NAME wine_prefix_up COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix u
                                      ${CMAKE_BINARY_DIR}/wineprefix)
 add_test(NAME wine_prefix_down COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix down
                                        ${CMAKE_BINARY_DIR}/wineprefix)
-set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${OSTRELLE_WINE_ENV}")
+set_tests_properties(wine_prefix_up PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${OSTRELLE_WINE_ENV}"
+                                               SKIP_RETURN_CODE 77)
 set_tests_properties(wine_prefix_down PROPERTIES FIXTURES_CLEANUP wine
                                                  ENVIRONMENT "${OSTRELLE_WINE_ENV}")
 
 set(OSTRELLE_RELEASE_PACKAGE "" CACHE PATH
-    "Folder of the packed release whose program the end-to-end cases run; empty: the build's own")
+    "Folder of the packed release, whose program of this build's kind the end-to-end cases take out of its zip; empty: none")
+option(OSTRELLE_CASES_ON_RELEASE
+       "The end-to-end cases run the packed release's program, not the build's own" OFF)
+set(OSTRELLE_RELEASE_PROGRAM "")
 if(OSTRELLE_RELEASE_PACKAGE)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set(_kind win32)
@@ -49,11 +57,16 @@ if(OSTRELLE_RELEASE_PACKAGE)
         set(_kind win64)
     endif()
     set(_zip ${OSTRELLE_RELEASE_PACKAGE}/ostrelle-${PROJECT_VERSION}-${_kind}.zip)
-    set(OSTRELLE_PROGRAM ${CMAKE_BINARY_DIR}/release-program/ostrelle.exe)
+    set(OSTRELLE_RELEASE_PROGRAM ${CMAKE_BINARY_DIR}/release-program/ostrelle.exe)
     add_test(NAME release_program
              COMMAND ${CMAKE_COMMAND} -DZIP=${_zip} -DDESTINATION=${CMAKE_BINARY_DIR}/release-program
                      -P ${PROJECT_SOURCE_DIR}/cmake/UnpackReleaseProgram.cmake)
     set_tests_properties(release_program PROPERTIES FIXTURES_SETUP release_program)
+elseif(OSTRELLE_CASES_ON_RELEASE)
+    message(FATAL_ERROR "OSTRELLE_CASES_ON_RELEASE needs OSTRELLE_RELEASE_PACKAGE, the packed release's folder")
+endif()
+if(OSTRELLE_CASES_ON_RELEASE)
+    set(OSTRELLE_PROGRAM ${OSTRELLE_RELEASE_PROGRAM})
     set(OSTRELLE_PROGRAM_FIXTURES wine release_program)
 else()
     set(OSTRELLE_PROGRAM $<TARGET_FILE:ostrelle>)

@@ -317,7 +317,7 @@ def report(args):
           f"shared with other work (load average {m['load'][0]:.1f} at the end), so the CPU "
           "figures carry some noise.", "",
           "The program runs under Wine as the 64-bit build (`win64` preset). Everything is "
-          "measured in the private rig (`rig/with-rig --probe`), which runs all it starts at "
+          "measured in the private rig (`rig/`, with its probe), which runs all it starts at "
           "the sound server's priority: every device is a two-channel "
           "slice of one null sink, and one recording of its monitor holds the recording device "
           "(Mic_In, whose monitor is the default recording device) and every playback device "
