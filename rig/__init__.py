@@ -158,18 +158,19 @@ def wine_tmp(prefix):
 
 
 def runs_here(loader):
-    """None when this machine can run LOADER, else why not: a 32-bit loader
-    needs a kernel that runs 32-bit code, told by running the system's own
-    32-bit loader (or the command OSTRELLE_32BIT_PROBE names, to see this
-    path on a machine that does)."""
+    """None when this machine's kernel can run LOADER, else why not: a 32-bit
+    loader needs a kernel that runs 32-bit code, told by running the system's
+    own 32-bit loader (or the command OSTRELLE_WIN32_PROBE names, to see this
+    path on a machine that does, by naming one that fails). A loader that is
+    not there is no reason to skip: running it fails, loudly."""
     try:
         with open(loader, "rb") as f:
             head = f.read(5)
-    except OSError as e:
-        return f"no Wine loader {loader}: {e.strerror}"
+    except OSError:
+        return None
     if head[:4] != b"\x7fELF" or head[4] != 1:
         return None
-    probe = os.environ.get("OSTRELLE_32BIT_PROBE", "/lib/ld-linux.so.2 --version").split()
+    probe = os.environ.get("OSTRELLE_WIN32_PROBE", "/lib/ld-linux.so.2 --version").split()
     try:
         said = subprocess.run(probe, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     except OSError as e:
@@ -213,10 +214,6 @@ class Rig:
     @property
     def has_display(self):
         return self.options.display
-
-    @property
-    def shared(self):
-        return self.options.warm
 
     # --- starting and running commands -------------------------------------------
     def run(self, command, env=None, **kw):
@@ -325,7 +322,7 @@ class Rig:
         if o.warm:
             env["RIG_SHARED"] = str(self.dir)
         self.env = env
-        # The servers start side by side; the prefix is copied meanwhile.
+        # The servers start side by side; the prefix is laid out meanwhile.
         pulse_process = self._start_pulse()
         display = self._start_display() if o.display else None
         if o.wine:

@@ -5,7 +5,6 @@ sample clock. Each function takes the rig whose server it asks."""
 import json
 import signal
 import subprocess
-import time
 from pathlib import Path
 from typing import NamedTuple
 
@@ -168,17 +167,14 @@ def probe_channel(rig, sink):
     return 2 * list(rig.sinks).index(sink)
 
 
-def record_while_playing(rig, wav, signal_wav, after=0.0):
+def record_while_playing(rig, wav, signal_wav):
     """Records every sink (the probe) while SIGNAL_WAV is played into Mic_In,
-    whose monitor is the default recording device, then AFTER seconds more;
-    True when the recording is complete. The signal ends in silence longer
-    than a relay's delay."""
+    whose monitor is the default recording device; True when the recording
+    is complete. The signal ends in silence longer than a relay's delay."""
     recorder = probe(rig, wav)
     if not recorder.wait_running():
         recorder.stop()
         return False
     played = play(rig, "Mic_In", signal_wav)
-    if after:
-        time.sleep(after)
     recorder.stop()
     return played

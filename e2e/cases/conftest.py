@@ -31,7 +31,7 @@ HELPERS = {"list_wave_devices": "-lwinmm", "tray_probe": "-lshell32", "wave_prob
 def pytest_addoption(parser):
     parser.addoption("--exe", default="", help="the ostrelle.exe the cases run")
     parser.addoption("--tools", default="", help="the build's Windows helpers")
-    parser.addoption("--keep", default="", help="keep every rig's folder in KEEP/CASE")
+    parser.addoption("--keep", default="", help="keep every rig's folder in KEEP/CASE/TEST")
     parser.addoption("--runs", type=int, default=10, help="times the exit statuses are counted")
     parser.addoption("--shared", action="store_true", help="one rig for all, where it can be")
     parser.addoption("--in-place", action="store_true", help="the shared rig's prefix in place")
@@ -122,7 +122,8 @@ def new_rig(request, shared_rig):
     """new_rig(**options): a rig for the case (rig.Options), joined to the
     shared rig where it can be; every rig of the case ends with it."""
     keep = request.config.getoption("--keep")
-    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name).strip("_")
+    test = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name).strip("_")
+    case = getattr(request.config, "case_name", lambda _: None)(request.node.nodeid) or test
     made = []
     with contextlib.ExitStack() as stack:
         def make(**options):
@@ -130,7 +131,7 @@ def new_rig(request, shared_rig):
             if o.wine:
                 wine_here()
             if keep:
-                o.keep = str(Path(keep) / name / (f"rig-{len(made)}" if made else "rig"))
+                o.keep = str(Path(keep) / case / test / (f"rig-{len(made)}" if made else "rig"))
             try:
                 r = stack.enter_context(rig.rig_for(o, shared_rig))
             except rig.RigError as e:

@@ -22,6 +22,10 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 WITH_RIG = ROOT / "rig" / "with-rig"
+# A killed rig's command stays up longer than any test waits for it.
+STAYS_S = 300
+# The default loopback holds the last 200 ms of what it relays.
+LOOPBACK_HOLDS_S = 0.5
 
 
 def pid_namespace(pid="self"):
@@ -85,7 +89,7 @@ def phase_killed(info, tools):
         bounds.wait_for(bounds.STARTS, lambda: "ready" in out.read_text(errors="replace"))
     Path(info + ".part").write_text(f"{pid_namespace()}\n")
     os.replace(info + ".part", info)
-    time.sleep(300)
+    time.sleep(STAYS_S)
 
 
 if __name__ == "__main__":
@@ -149,7 +153,7 @@ def test_sound_through_plain_null_sinks(new_rig, tmp_path):
     cable.wait_running()
     speakers.wait_running()
     sound.play(r, "Mic_In", tone)
-    time.sleep(0.5)  # the loopback holds the last 200 ms of the tone
+    time.sleep(LOOPBACK_HOLDS_S)
     cable.stop()
     speakers.stop()
     r.run(["pactl", "unload-module", module])
