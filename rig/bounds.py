@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """Every time bound of the rig, the end-to-end cases, the demo and the
 benchmark, each with the reason for its length. A bound guards against what
 never comes; it is no measure: a wait ends as soon as its condition holds,

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """The end-to-end cases, in one list. ctest registers each as a test of its
 own (e2e/CMakeLists.txt reads `catalog.py cmake`), the emulated machine runs
 those marked for it in one boot (e2e/win32-guest/guest-cases), and the
