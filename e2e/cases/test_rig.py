@@ -10,7 +10,6 @@ is killed outright or its starter is.
 Some of it runs inside rigs that with-rig brings up, as this file run as a
 program: test_rig.py PHASE ARGS... (see the phases at the end)."""
 
-import hashlib
 import os
 import re
 import signal
@@ -212,26 +211,34 @@ def test_with_rig_passes_on_its_commands_status():
 
 def test_wine_sees_the_devices_and_the_tray(tools, facts, tmp_path):
     """Wine lists the rig's devices, records what is played value for value,
-    and clicks reach the right tray icons; the rig's prefix is its own. (Wine
+    and clicks reach the right tray icons; the rig's prefix is its own. Wine
     rewrites a registry file in place: the rig's registry must be a file of
-    its own, and the source's contents the same afterwards. Times are not compared: other tests' rigs use the
-    same prefix meanwhile.)"""
+    its own, what Wine writes there must land in the rig's own layer, and
+    the prefix the rig started from must never see it. (Its contents as a
+    whole are not compared: other tests run Wine in it meanwhile.)"""
     from conftest import wine_here
     wine_here()
-    source = os.environ.get("WINEPREFIX", "")
-
-    def prefix_state():
-        return {p.name: hashlib.sha256(p.read_bytes()).hexdigest()
-                for p in sorted(Path(source).glob("*.reg"))} if source else {}
-    before = prefix_state()
-    with rig.Rig(rig.Options(display=True)) as r:
+    source = Path(os.environ.get("WINEPREFIX", ""))
+    marker = f"rig-selftest-{os.getpid()}-{time.time_ns()}"
+    kept = tmp_path / "wine-rig"
+    with rig.Rig(rig.Options(display=True, keep=str(kept))) as r:
         wine_phase(r, tools, facts, tmp_path)
         registry = Path(r.env["WINEPREFIX"]) / "system.reg"
         own = registry.is_file() and \
-            (not source or not registry.samefile(Path(source) / "system.reg"))
+            (not source.name or not registry.samefile(source / "system.reg"))
         check(own, "the Wine rig's prefix is its own", str(registry))
-    check(prefix_state() == before, "the prefix the rig started from is left as it was",
-          lambda: str(prefix_state()))
+        wrote = r.run_wine("reg", "add", r"HKCU\Software\Ostrelle rig self-test", "/v", "Marker",
+                           "/d", marker, "/f")
+        check(wrote.returncode == 0, "Wine writes a value into the rig's registry", wrote.stderr)
+    # The rig's teardown ended its Wine server, which wrote the registry out.
+    layer = kept / "prefix-layer" / "upper" / "user.reg"
+    written = layer.read_text(errors="replace") if layer.is_file() else ""
+    check(marker in written, "what Wine writes lands in the rig's own layer of the prefix",
+          f"{layer}: {'no marker' if layer.is_file() else 'no such file'}")
+    if source.name:
+        seen = [p.name for p in sorted(source.glob("*.reg")) if marker in p.read_text(errors="replace")]
+        check(not seen, "the prefix the rig started from never sees what the rig wrote",
+              f"the marker is in {seen}")
 
 
 def wine_phase(r, tools, facts, work):
