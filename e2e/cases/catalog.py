@@ -18,7 +18,8 @@ processor from the relay for longer than its queue and slots last); "" for
 the rest. BUILD: "windows" for the Windows builds' suites, "host" for the
 plain host build's. PROGRAM: "build" for the program the suite runs its
 cases on, "release" for one case on the 64-bit release zip's program too
-(registered where the build is told the packed release's folder).
+(registered where the build is told the packed release's folder), "none"
+for a case that runs no program of the build's.
 """
 
 import argparse
@@ -45,7 +46,7 @@ class Case(NamedTuple):
 
 CASES = [
     # The rig itself, before any case relies on it.
-    Case("rig_selftest", "test_rig.py", "sound", bounds.LONG_CASE, guest=False),
+    Case("rig_selftest", "test_rig.py", "sound", bounds.LONG_CASE, guest=False, program="none"),
     # The fixtures' failure paths, which a green run never takes.
     Case("fixtures_fail_loudly", "test_fixtures.py", build="host", guest=False),
     Case("e2e_first_start", "test_program.py::test_first_start"),
