@@ -317,7 +317,7 @@ def report(args):
           f"shared with other work (load average {m['load'][0]:.1f} at the end), so the CPU "
           "figures carry some noise.", "",
           "The program runs under Wine as the 64-bit build (`win64` preset). Everything is "
-          "measured in the private rig (`rig/with-rig --probe`), which runs all it starts at "
+          "measured in the private rig (`rig/`, with its probe), which runs all it starts at "
           "the sound server's priority: every device is a two-channel "
           "slice of one null sink, and one recording of its monitor holds the recording device "
           "(Mic_In, whose monitor is the default recording device) and every playback device "
@@ -560,14 +560,17 @@ def why_section(by, traces, dense, cost, bench):
     return L
 
 
-def check(args):
-    out = args.out
+def continuity_failures(out):
+    """The test suite's continuity check of the figures in OUT: the lines that
+    show them, and what failed (nothing when it passed)."""
     c = load(os.path.join(out, "continuity.json"))
     memory = memory_summary(out)
+    lines = []
     for name in ("program", "loopback", "loopback_1ms"):
         r = c[name]
         onset = f"{np.median(r['onset_ms']):.1f}" if r["onset_ms"] else "-"
-        print(f"{name}: " + " ".join(f"{k} {r[k]}" for k in COUNTS) + f" onset_median_ms {onset}")
+        lines.append(f"{name}: " + " ".join(f"{k} {r[k]}" for k in COUNTS) +
+                     f" onset_median_ms {onset}")
     failures = []
     p = c["program"]
     if p["bursts"] < 10:
@@ -583,17 +586,23 @@ def check(args):
     if memory:
         for key in ("rss_kb", "private_kb"):
             grow = memory[key]["max"] - memory[key]["first"]
-            print(f"memory {key}: first {memory[key]['first']} highest {memory[key]['max']} "
-                  f"last {memory[key]['last']}")
+            lines.append(f"memory {key}: first {memory[key]['first']} highest "
+                         f"{memory[key]['max']} last {memory[key]['last']}")
             if grow > MEMORY_GROWTH_LIMIT_KB:
                 failures.append(f"{key} grew by {grow} kB")
     else:
         failures.append("no memory samples of the program")
+    if failures:
+        lines.append("program's bursts not passed whole and once: " + json.dumps(p["problems"]))
+        lines.append(f"program's sound from no burst, at (s): {p['extra_at_s']}")
+    return lines, failures
+
+
+def check(args):
+    lines, failures = continuity_failures(args.out)
+    print("\n".join(lines))
     for f in failures:
         print("FAIL:", f)
-    if failures:
-        print("program's bursts not passed whole and once:", json.dumps(p["problems"]))
-        print("program's sound from no burst, at (s):", p["extra_at_s"])
     print("ok" if not failures else f"{len(failures)} failed")
     return 1 if failures else 0
 

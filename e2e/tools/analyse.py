@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Measures recordings of the end-to-end tests. Prints "name value" lines.
+"""Measures recordings of the end-to-end tests: stats() and compare(), which
+the cases call; as a program it prints their figures as "name value" lines.
 What became of bursts at a relay's output is bursts.py's.
 
   analyse.py stats FILE.wav [--start S] [--end S]
@@ -118,52 +119,81 @@ def tone(x, rate):
             float(periods.sum() / rate * 1000))
 
 
-def stats(args):
-    samples, rate = wavfile.read(args.file)
-    first = round(args.start * rate)
-    last = len(samples) if args.end is None else round(args.end * rate)
+def channel_stats(x, rate, first=0):
+    """What stats() tells of one channel X (int64 samples) that starts at
+    sample FIRST of its recording."""
+    nz = np.flatnonzero(x)
+    hz, peak, ms = tone(x, rate)
+    return {"peak": int(x.max(initial=0)), "trough": int(x.min(initial=0)),
+            "rms": float(np.sqrt(np.mean(x.astype(float) ** 2))) if len(x) else 0.0,
+            "hz": dominant_hz(x, rate), "tone_hz": hz, "tone_peak": peak, "tone_ms": ms,
+            "nonzero": len(nz),
+            "first_s": (first + nz[0]) / rate if len(nz) else -1,
+            "last_s": (first + nz[-1]) / rate if len(nz) else -1}
+
+
+def stats(path, start=0.0, end=None):
+    """The measures of every channel of the WAV file PATH between START and
+    END seconds: {"frames", "rate", "channels": [{"peak", "trough", "rms",
+    "hz", "tone_hz", "tone_peak", "tone_ms", "nonzero", "first_s",
+    "last_s"}, ...]} (see the module's comment)."""
+    samples, rate = wavfile.read(path)
+    first = round(start * rate)
+    last = len(samples) if end is None else round(end * rate)
     samples = samples[first:last].astype(np.int64)
-    print("frames", len(samples))
-    print("rate", rate)
-    print("channels", samples.shape[1])
-    for c in range(samples.shape[1]):
-        x = samples[:, c]
-        nz = np.flatnonzero(x)
-        print(f"ch{c}.peak", int(x.max(initial=0)))
-        print(f"ch{c}.trough", int(x.min(initial=0)))
-        print(f"ch{c}.rms", f"{np.sqrt(np.mean(x.astype(float) ** 2)) if len(x) else 0.0:.2f}")
-        print(f"ch{c}.hz", f"{dominant_hz(x, rate):.1f}")
-        hz, peak, ms = tone(x, rate)
-        print(f"ch{c}.tone_hz", f"{hz:.1f}")
-        print(f"ch{c}.tone_peak", peak)
-        print(f"ch{c}.tone_ms", f"{ms:.1f}")
-        print(f"ch{c}.nonzero", len(nz))
-        print(f"ch{c}.first_s", f"{(first + nz[0]) / rate:.6f}" if len(nz) else -1)
-        print(f"ch{c}.last_s", f"{(first + nz[-1]) / rate:.6f}" if len(nz) else -1)
+    return {"frames": len(samples), "rate": rate,
+            "channels": [channel_stats(samples[:, c], rate, first)
+                         for c in range(samples.shape[1])]}
 
 
-def load_pair(args):
-    rec, rec_rate = wavfile.read_channel(args.rec)
-    ref, ref_rate = wavfile.read_channel(args.ref)
-    return rec, rec_rate, ref, ref_rate
-
-
-def compare(args):
-    rec, rec_rate, ref, ref_rate = load_pair(args)
-    if rec_rate != ref_rate:
-        raise SystemExit("compare: REF and REC need the same rate")
-    lag = matching.best_lag(rec, ref, round(args.max_delay * rec_rate))
+def compare_arrays(rec, ref, rate, max_delay=2.0):
+    """REC lined up with REF (matching.best_lag, up to MAX_DELAY seconds) and
+    compared sample by sample over the whole of REF: {"delay_samples",
+    "differing", "max_abs_diff", "ref_peak", "rec_peak", "same_values"} (see
+    the module's comment)."""
+    rec = np.asarray(rec, dtype=np.int64)
+    ref = np.asarray(ref, dtype=np.int64)
+    lag = matching.best_lag(rec, ref, round(max_delay * rate))
     span = rec[lag:lag + len(ref)]
     if len(span) < len(ref):
         span = np.concatenate([span, np.zeros(len(ref) - len(span), dtype=span.dtype)])
     diff = np.abs(span - ref)
-    print("delay_samples", lag)
-    print("differing", int(np.count_nonzero(diff)))
-    print("max_abs_diff", int(diff.max(initial=0)))
-    print("ref_peak", int(ref.max(initial=0)))
-    print("rec_peak", int(span.max(initial=0)))
-    same = np.array_equal(np.sort(rec[rec != 0]), np.sort(ref[ref != 0]))
-    print("same_values", int(same))
+    return {"delay_samples": lag, "differing": int(np.count_nonzero(diff)),
+            "max_abs_diff": int(diff.max(initial=0)), "ref_peak": int(ref.max(initial=0)),
+            "rec_peak": int(span.max(initial=0)),
+            "same_values": int(np.array_equal(np.sort(rec[rec != 0]), np.sort(ref[ref != 0])))}
+
+
+def compare(rec_spec, ref_spec, max_delay=2.0):
+    """compare_arrays of two files' channels, "FILE.wav[:N]" each."""
+    rec, rec_rate = wavfile.read_channel(rec_spec)
+    ref, ref_rate = wavfile.read_channel(ref_spec)
+    if rec_rate != ref_rate:
+        raise SystemExit("compare: REF and REC need the same rate")
+    return compare_arrays(rec, ref, rec_rate, max_delay)
+
+
+def print_stats(args):
+    got = stats(args.file, args.start, args.end)
+    print("frames", got["frames"])
+    print("rate", got["rate"])
+    print("channels", len(got["channels"]))
+    for c, ch in enumerate(got["channels"]):
+        print(f"ch{c}.peak", ch["peak"])
+        print(f"ch{c}.trough", ch["trough"])
+        print(f"ch{c}.rms", f"{ch['rms']:.2f}")
+        print(f"ch{c}.hz", f"{ch['hz']:.1f}")
+        print(f"ch{c}.tone_hz", f"{ch['tone_hz']:.1f}")
+        print(f"ch{c}.tone_peak", ch["tone_peak"])
+        print(f"ch{c}.tone_ms", f"{ch['tone_ms']:.1f}")
+        print(f"ch{c}.nonzero", ch["nonzero"])
+        print(f"ch{c}.first_s", f"{ch['first_s']:.6f}" if ch["nonzero"] else -1)
+        print(f"ch{c}.last_s", f"{ch['last_s']:.6f}" if ch["nonzero"] else -1)
+
+
+def print_compare(args):
+    for key, value in compare(args.rec, args.ref, args.max_delay).items():
+        print(key, value)
 
 
 def main():
@@ -178,7 +208,7 @@ def main():
     b.add_argument("--ref", required=True)
     b.add_argument("--max-delay", type=float, default=2.0)
     args = p.parse_args()
-    {"stats": stats, "compare": compare}[args.command](args)
+    {"stats": print_stats, "compare": print_compare}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -82,10 +82,17 @@ def signal(seconds, period=0.25, length=0.05, amp=10000, lead=0.5, seed=1, rate=
     return out
 
 
+def write(path, seconds, period=0.25, length=0.05, amp=10000, lead=0.5, seed=1, rate=44100,
+          tail=0.0):
+    """Writes the bursts (signal()) to the WAV file PATH in two identical
+    channels."""
+    mono = signal(seconds, period, length, amp, lead, seed, rate, tail)
+    wavfile.write(path, np.repeat(mono[:, None], 2, axis=1), rate)
+
+
 def make(args):
-    mono = signal(args.seconds, args.period, args.length, args.amp, args.lead, args.seed, args.rate,
-                  args.tail)
-    wavfile.write(args.out, np.repeat(mono[:, None], 2, axis=1), args.rate)
+    write(args.out, args.seconds, args.period, args.length, args.amp, args.lead, args.seed,
+          args.rate, args.tail)
 
 
 def pieces(x, rate, level):
@@ -263,13 +270,20 @@ def summary(name, r):
     return lines
 
 
+def analyse_file(path, ref, outputs, max_delay=1.5, skip=0.0):
+    """analyse_arrays of a probe recording PATH: the input on channel REF,
+    each output NAME on channel OUTPUTS[NAME]."""
+    data, rate = wavfile.read(path)
+    return analyse_arrays(data[:, ref], {name: data[:, c] for name, c in outputs.items()}, rate,
+                          max_delay, skip)
+
+
 def analyse(args):
-    data, rate = wavfile.read(args.rec)
     outputs = {}
     for spec in args.out:
         name, _, channel = spec.partition("=")
-        outputs[name] = data[:, int(channel)]
-    report = analyse_arrays(data[:, args.ref], outputs, rate, args.max_delay, args.skip)
+        outputs[name] = int(channel)
+    report = analyse_file(args.rec, args.ref, outputs, args.max_delay, args.skip)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(report, f)

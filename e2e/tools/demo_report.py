@@ -4,6 +4,7 @@ every device at once (the rig's probe).
 
   demo_report.py PROBE.wav --mic N --cable N [--speakers N] --layout FILE
                  --out-dir DIR [--facts FILE]
+(report(), which the demo calls, gives the report's lines.)
 
 N is the probe channel holding a device's left channel (its right one is the
 next). FILE lists what was played into the recording device, one part a line:
@@ -49,31 +50,24 @@ def delay_in(inp, out, rate, start, end, limit):
     return matching.best_lag(y, x, limit - 1)
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__,
-                                formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("probe")
-    p.add_argument("--mic", type=int, required=True)
-    p.add_argument("--cable", type=int, required=True)
-    p.add_argument("--speakers", type=int)
-    p.add_argument("--layout", required=True)
-    p.add_argument("--out-dir", required=True)
-    p.add_argument("--facts")
-    args = p.parse_args()
-
-    gate = facts.read(args.facts).gate
-    probe, rate = wavfile.read(args.probe)
-    inp = probe[:, args.mic:args.mic + 2].astype(np.int64)
-    out = probe[:, args.cable:args.cable + 2].astype(np.int64)
-    wavfile.write(os.path.join(args.out_dir, "input.wav"), inp, rate)
-    wavfile.write(os.path.join(args.out_dir, "output.wav"), out, rate)
+def report(probe_path, mic, cable, layout, out_dir, gate, speakers=None):
+    """The report's lines, for the probe recording PROBE_PATH (the recording
+    device on channel MIC, the chosen playback device on CABLE, the other
+    one on SPEAKERS) of what LAYOUT lists ([(kind, start, end)]); writes the
+    recordings and the plot into OUT_DIR."""
+    lines = []
+    probe, rate = wavfile.read(probe_path)
+    inp = probe[:, mic:mic + 2].astype(np.int64)
+    out = probe[:, cable:cable + 2].astype(np.int64)
+    wavfile.write(os.path.join(out_dir, "input.wav"), inp, rate)
+    wavfile.write(os.path.join(out_dir, "output.wav"), out, rate)
 
     # Where what was played starts in the recording.
     heard = matching.runs(np.any(inp != 0, axis=1))
     if not heard:
         raise SystemExit("the recording device heard nothing")
     origin = heard[0][0] / rate
-    parts = [(k, s + origin, e + origin) for k, s, e in read_layout(args.layout)]
+    parts = [(k, s + origin, e + origin) for k, s, e in layout]
 
     # The input cut into blocks as the program records it: blocks of the
     # played span whose largest sample is below the gate are held back.
@@ -121,23 +115,23 @@ def main():
 
     relayed = np.count_nonzero(np.any(out != 0, axis=1)) / rate
     played = np.count_nonzero(np.any(inp != 0, axis=1)) / rate
-    print(f"sound played into the recording device: {played:.1f} s "
+    lines.append(f"sound played into the recording device: {played:.1f} s "
           f"({sum(e - s for k, s, e in parts if k == 'speech'):.1f} s speech, {hiss_s:.1f} s hiss)")
-    print(f"sound relayed to the chosen device: {relayed:.1f} s")
-    print(f"held back by the noise gate: {np.count_nonzero(quiet & sound)} of "
+    lines.append(f"sound relayed to the chosen device: {relayed:.1f} s")
+    lines.append(f"held back by the noise gate: {np.count_nonzero(quiet & sound)} of "
           f"{np.count_nonzero(sound)} blocks of {BLOCK_S * 1000:.2f} ms with sound "
           f"({100 * np.count_nonzero(quiet & sound) / max(1, np.count_nonzero(sound)):.0f}%): "
           f"{100 * np.count_nonzero(quiet & in_hiss) / max(1, np.count_nonzero(in_hiss)):.0f}% "
           f"of the hiss, {100 * np.count_nonzero(quiet & in_speech) / max(1, np.count_nonzero(in_speech)):.0f}% "
           "of the speech (its pauses)")
-    print(f"non-zero samples at the chosen device while only hiss was played: {hiss_out}"
+    lines.append(f"non-zero samples at the chosen device while only hiss was played: {hiss_out}"
           + (" (digital silence)" if hiss_out == 0 else ""))
     if delays:
-        print(f"input-to-output delay: median {median:.1f} ms "
+        lines.append(f"input-to-output delay: median {median:.1f} ms "
               f"(min {min(delays):.1f}, max {max(delays):.1f}, over {len(delays)} half-second windows)")
-    if args.speakers is not None:
-        other = int(np.count_nonzero(probe[:, args.speakers:args.speakers + 2]))
-        print(f"non-zero samples at the other playback device (Speakers): {other}")
+    if speakers is not None:
+        other = int(np.count_nonzero(probe[:, speakers:speakers + 2]))
+        lines.append(f"non-zero samples at the other playback device (Speakers): {other}")
 
     t = np.arange(len(inp)) / rate
     fig, axes = plt.subplots(2, 1, figsize=(14, 6), sharex=True, sharey=True)
@@ -161,7 +155,24 @@ def main():
     axes[1].set_xlim(max(0.0, origin - 0.2), min(t[-1], parts[-1][2] + 0.4))
     fig.suptitle(f"Ostrelle: input against output (left channel); delay {median:.0f} ms")
     fig.tight_layout()
-    fig.savefig(os.path.join(args.out_dir, "input-output.png"), dpi=100)
+    fig.savefig(os.path.join(out_dir, "input-output.png"), dpi=100)
+    plt.close(fig)
+    return lines
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("probe")
+    p.add_argument("--mic", type=int, required=True)
+    p.add_argument("--cable", type=int, required=True)
+    p.add_argument("--speakers", type=int)
+    p.add_argument("--layout", required=True)
+    p.add_argument("--out-dir", required=True)
+    p.add_argument("--facts")
+    args = p.parse_args()
+    print("\n".join(report(args.probe, args.mic, args.cable, read_layout(args.layout),
+                           args.out_dir, facts.read(args.facts).gate, args.speakers)))
 
 
 if __name__ == "__main__":

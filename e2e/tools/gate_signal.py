@@ -14,7 +14,8 @@ program's own, from the facts file (facts.py: OSTRELLE_FACTS or --facts).
       any stretch of it is found in one place only. Two loud segments (peak
       8 G) show that loud sound passes, one in the middle, one at the end.
   gate_signal.py check REC.wav[:N] --signal OUT.wav [--facts FILE]
-      finds every stretch of sound in REC (runs of non-zero samples; shorter
+      (check() and check_files(), which the cases call, give the same as a
+      dict) finds every stretch of sound in REC (runs of non-zero samples; shorter
       runs of zeros inside count as sound) in the signal, value for value, and
       prints "name value" lines:
         level        the gate's level G
@@ -81,14 +82,19 @@ def segment(kind, level, n, rate, seed):
     return x
 
 
-def make(args):
-    rate, level = args.rate, facts.read(args.facts).gate
+def signal(level, rate=44100):
+    """The gate's signal (see the module's comment) for the level LEVEL, mono."""
     n, gap = round(SEGMENT_S * rate), round(GAP_S * rate)
     parts = [np.zeros(round(0.1 * rate), dtype=np.int64)]
     for i, kind in enumerate(KINDS):
         parts += [segment(kind, level, n, rate, 100 + i), np.zeros(gap, dtype=np.int64)]
     parts.append(np.zeros(round(0.4 * rate), dtype=np.int64))
-    wavfile.write(args.out, np.concatenate(parts), rate)
+    return np.concatenate(parts)
+
+
+def make(path, level, rate=44100):
+    """Writes the gate's signal to the WAV file PATH."""
+    wavfile.write(path, signal(level, rate), rate)
 
 
 def segments(signal):
@@ -129,15 +135,12 @@ def pieces(run, signal, windows):
         yield None, run[len(run) - skipped:]
 
 
-def check(args):
-    level = facts.read(args.facts).gate
-    rec_path, _, channel = args.rec.partition(":")
-    rec_all, rec_rate = wavfile.read(rec_path)
-    rec = rec_all[:, int(channel or 0)].astype(np.int64)
-    signal, rate = wavfile.read(args.signal)
-    signal = signal[:, 0].astype(np.int64)
-    if rec_rate != rate:
-        sys.exit(f"rates differ: {rec_rate} and {rate}")
+def check(rec, signal_samples, level):
+    """What of the gate's signal SIGNAL_SAMPLES (mono) came through in REC
+    (one channel), for the gate's level LEVEL: the figures of the module's
+    comment, "gate_ok" among them, as a dict."""
+    rec = np.asarray(rec, dtype=np.int64)
+    signal = np.asarray(signal_samples, dtype=np.int64)
     segs = segments(signal)
     # Where each stretch of MIN_RUN samples of the signal starts.
     windows = {}
@@ -167,19 +170,22 @@ def check(args):
     pass_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p == level and peak_heard[i])
     drop_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p < level and heard[i])
     loud_heard = sum(1 for i, (_, _, p) in enumerate(segs) if p > level and heard[i])
-    print("level", level)
-    print("segments_pass", n_pass)
-    print("segments_drop", n_drop)
-    print("pass_heard", pass_heard)
-    print("drop_heard", drop_heard)
-    print("loud_heard", loud_heard)
-    print("rec_peak", int(rec.max(initial=0)))
-    print("rec_trough", int(rec.min(initial=0)))
-    print("matched", matched)
-    print("unmatched", unmatched)
-    print("short", short)
     ok = drop_heard == 0 and 2 * pass_heard > n_pass and loud_heard > 0 and unmatched == 0
-    print("gate_ok", int(ok))
+    return {"level": level, "segments_pass": n_pass, "segments_drop": n_drop,
+            "pass_heard": pass_heard, "drop_heard": drop_heard, "loud_heard": loud_heard,
+            "rec_peak": int(rec.max(initial=0)), "rec_trough": int(rec.min(initial=0)),
+            "matched": matched, "unmatched": unmatched, "short": short, "gate_ok": int(ok)}
+
+
+def check_files(rec_spec, signal_path, level):
+    """check() of a recording's channel ("REC.wav[:N]") against the signal's
+    file."""
+    rec_path, _, channel = rec_spec.partition(":")
+    rec_all, rec_rate = wavfile.read(rec_path)
+    signal_samples, rate = wavfile.read(signal_path)
+    if rec_rate != rate:
+        sys.exit(f"rates differ: {rec_rate} and {rate}")
+    return check(rec_all[:, int(channel or 0)], signal_samples[:, 0], level)
 
 
 def main():
@@ -195,7 +201,12 @@ def main():
     c.add_argument("--signal", required=True)
     c.add_argument("--facts")
     args = p.parse_args()
-    {"make": make, "check": check}[args.command](args)
+    level = facts.read(args.facts).gate
+    if args.command == "make":
+        make(args.out, level, args.rate)
+    else:
+        for key, value in check_files(args.rec, args.signal, level).items():
+            print(key, value)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@
 // Its exit status is what Wine's process teardown made of that end: with
 // "leave" a segmentation fault (status 139) in some runs, as a thread Wine is
 // ending faults in its system-call dispatcher while the process terminates;
-// with "close", 0 every time (e2e/exit-statuses counts them).
+// with "close", 0 every time (the case program_exit_statuses counts them).
 #include "WaveResultText.h"
 #include "WinApi.h"
 

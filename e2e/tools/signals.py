@@ -6,6 +6,7 @@ which the gate signal and the burst signal are made from too.
   signals.py tone   OUT.wav [--freq 1000] [--amp 8000] ...
   signals.py hiss   OUT.wav [--peak 800] [--cutoff 3000] [--seed 1] ...
   signals.py silence OUT.wav ...
+(tone(), hiss(), write() and join() are what the cases call.)
 Common: --rate 44100 --channels 1 --seconds 2 --lead 0 (silence before, s)
         --tail 0 (silence after, s) --only-channel N (sound on channel N only)
         --fade MS (raised-cosine ramps at the start and end of the sound; a
@@ -60,14 +61,41 @@ def band_noise(n, rate, seed, low=0.0, high=None):
     return np.fft.irfft(spectrum, n)
 
 
-def tone(args, n):
-    t = np.arange(n) / args.rate
-    return exact_peak(faded(np.sin(2 * np.pi * args.freq * t), args.rate, args.fade), args.amp)
+def tone(seconds, rate=44100, freq=1000.0, amp=8000, fade=0.0):
+    """SECONDS of a sine at FREQ whose largest sample is AMP, mono."""
+    t = np.arange(round(seconds * rate)) / rate
+    return exact_peak(faded(np.sin(2 * np.pi * freq * t), rate, fade), amp)
 
 
-def hiss(args, n):
-    noise = band_noise(n, args.rate, args.seed, high=args.cutoff)
-    return exact_peak(faded(noise, args.rate, args.fade), args.peak)
+def hiss(seconds, rate=44100, peak=800, cutoff=3000.0, seed=1, fade=0.0):
+    """SECONDS of noise below CUTOFF Hz whose largest sample is PEAK, mono."""
+    noise = band_noise(round(seconds * rate), rate, seed, high=cutoff)
+    return exact_peak(faded(noise, rate, fade), peak)
+
+
+def silence(seconds, rate=44100):
+    return np.zeros(round(seconds * rate), dtype=np.int64)
+
+
+def write(path, mono, rate=44100, channels=1, only_channel=None, lead=0.0, tail=0.0):
+    """Writes the sound MONO to the WAV file PATH, LEAD seconds of silence
+    before and TAIL after, on every one of CHANNELS or on ONLY_CHANNEL."""
+    mono = np.concatenate([silence(lead, rate), mono, silence(tail, rate)])
+    out = np.zeros((len(mono), channels), dtype=np.int64)
+    if only_channel is None:
+        out[:, :] = mono[:, None]
+    else:
+        out[:, only_channel] = mono
+    wavfile.write(path, out, rate)
+
+
+def join(out, *paths):
+    """Writes the WAV files PATHS, one after the other, to OUT (all of one
+    rate and channel count)."""
+    parts = [wavfile.read(p) for p in paths]
+    if len({(rate, x.shape[1]) for x, rate in parts}) != 1:
+        raise SystemExit("join: the files differ in rate or channels")
+    wavfile.write(out, np.concatenate([x for x, _ in parts]), parts[0][1])
 
 
 def main():
@@ -86,20 +114,14 @@ def main():
     p.add_argument("--cutoff", type=float, default=3000.0)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--fade", type=float, default=0.0)
-    args = p.parse_args()
-
-    n = round(args.seconds * args.rate)
-    make = {"tone": tone, "hiss": hiss,
-            "silence": lambda a, m: np.zeros(m, dtype=np.int64)}[args.kind]
-    body = make(args, n)
-    mono = np.concatenate([np.zeros(round(args.lead * args.rate), dtype=np.int64), body,
-                           np.zeros(round(args.tail * args.rate), dtype=np.int64)])
-    out = np.zeros((len(mono), args.channels), dtype=np.int64)
-    if args.only_channel is None:
-        out[:, :] = mono[:, None]
+    a = p.parse_args()
+    if a.kind == "tone":
+        body = tone(a.seconds, a.rate, a.freq, a.amp, a.fade)
+    elif a.kind == "hiss":
+        body = hiss(a.seconds, a.rate, a.peak, a.cutoff, a.seed, a.fade)
     else:
-        out[:, args.only_channel] = mono
-    wavfile.write(args.out, out, args.rate)
+        body = silence(a.seconds, a.rate)
+    write(a.out, body, a.rate, a.channels, a.only_channel, a.lead, a.tail)
 
 
 if __name__ == "__main__":

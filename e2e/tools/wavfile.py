@@ -54,7 +54,7 @@ def write(path, samples, rate):
     samples = np.asarray(samples)
     if samples.ndim == 1:
         samples = samples[:, None]
-    with wave.open(path, "wb") as w:
+    with wave.open(str(path), "wb") as w:
         w.setnchannels(samples.shape[1])
         w.setsampwidth(2)
         w.setframerate(rate)
@@ -63,6 +63,7 @@ def write(path, samples, rate):
 
 def read_channel(spec, default_channel=0):
     """Reads "file.wav" or "file.wav:N"; returns (one channel as int array, rate)."""
+    spec = str(spec)
     path, channel = spec, default_channel
     head, sep, tail = spec.rpartition(":")
     if sep and tail.isdigit():

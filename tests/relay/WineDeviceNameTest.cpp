@@ -3,7 +3,7 @@
 // and "Cafe", the best-fit spelling of "Cafė". What the device list shows
 // (the list the settings window is filled from) is handed to StartRelay as
 // the settings window does it. Which device was opened is read from the
-// sound server, through the watcher beside the test (watch_relay_stream.sh),
+// sound server, through the watcher beside the test (watch_relay_stream),
 // and whether sound arrived from what each device's monitor records.
 #include "CodePageText.h"
 #include "DeviceList.h"

@@ -1,5 +1,5 @@
 // Which devices the sound server plays this program's streams on, as the
-// watcher beside the test (watch_relay_stream.sh) reads them there. The
+// watcher beside the test (watch_relay_stream) reads them there. The
 // server is the one witness that cannot be misled: Wine's waveOutGetID
 // answers another device once the prefix has played sound. The watcher
 // answers once per program.
@@ -16,7 +16,7 @@
 inline std::string StreamDevices() {
     const char* watch = std::getenv("OSTRELLE_STREAM_WATCH");
     if (watch == nullptr)
-        return "(no watcher: run under watch_relay_stream.sh)";
+        return "(no watcher: run under watch_relay_stream)";
     const std::string folder = watch;
     std::ofstream(folder + "\\relaying").put('\n');
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -3,7 +3,7 @@
 // listed name, and the tray menu's "E&xit" stops the relay, closes both
 // devices and ends the message loop. The relay opens real devices once per
 // process, so this runs in a program of its own, once, beside a watcher that
-// asks the sound server where the stream plays (watch_relay_stream.sh).
+// asks the sound server where the stream plays (watch_relay_stream).
 #include "WindowFixture.h"
 
 #include "StreamWatch.h"
