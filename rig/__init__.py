@@ -81,9 +81,10 @@ class Options:
     keep: str = ""
     in_place: bool = False
     warm: bool = False        # Wine's server, desktop and tray host up before the command
+    locale: str = ""          # the locale its processes run in (LANG, LC_ALL); "" for this one's
 
     # Options a joined rig cannot have: they need servers of a rig's own.
-    OWN_SETUP = ("describe", "screen", "work_area", "dpi", "prefix", "in_place", "warm")
+    OWN_SETUP = ("describe", "screen", "work_area", "dpi", "prefix", "in_place", "warm", "locale")
 
     def check(self):
         """Raises RigError naming what is wrong."""
@@ -120,6 +121,8 @@ class Options:
                            f"'{','.join(self.sinks)}'")
         if self.in_place and not self.wine:
             raise RigError("--in-place is a way to use a Wine prefix; not with --no-prefix")
+        if self.locale and not re.fullmatch(r"[A-Za-z0-9_.@-]+", self.locale):
+            raise RigError(f"--locale '{self.locale}' is no locale's name (e.g. ja_JP.UTF-8)")
 
     def own_setup(self):
         """The options set that only a rig of its own can have."""
@@ -321,6 +324,9 @@ class Rig:
             raise RigError(f"working folder path too long for a socket: {self.dir}")
         if o.warm:
             env["RIG_SHARED"] = str(self.dir)
+        if o.locale:
+            env.update(LANG=o.locale, LC_ALL=o.locale)
+            self._check_locale(env)
         self.env = env
         # The servers start side by side; the prefix is laid out meanwhile.
         pulse_process = self._start_pulse()
@@ -332,6 +338,16 @@ class Rig:
             self._wait_display(*display)
         if o.wine:
             self._settle_prefix()
+
+    def _check_locale(self, env):
+        """A locale that is not made here would leave everything in the C
+        locale without a word (Wine then gives its programs code page 1252)."""
+        said = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL)
+        if said.returncode != 0 or said.stderr.strip():
+            raise RigError(f"the locale {self.options.locale} is not made on this machine "
+                           f"(locale: {said.stderr.strip() or said.returncode}); the Wine roots "
+                           "make ja_JP.UTF-8 (e2e/wine/root)")
 
     def _start_pulse(self):
         o, pulse = self.options, self.dir / "pulse"
