@@ -30,9 +30,10 @@ CLASS = r"^ostrelle\.exe$"
 PAINTED_COLOURS = 16
 
 
-def settings_bytes(lines):
-    """A settings file as the program writes it: the lines with CRLF ends."""
-    return "".join(f"{line}\r\n" for line in lines).encode()
+def settings_bytes(lines, code_page="ascii"):
+    """A settings file as the program writes it: the lines with CRLF ends, in
+    the program's code page (a Python codec's name: cp1252, cp932)."""
+    return "".join(f"{line}\r\n" for line in lines).encode(code_page)
 
 
 def unmanaged(rig):
@@ -65,15 +66,15 @@ class Program:
     def pid(self):
         return self.process.pid
 
-    def install(self, settings=None):
+    def install(self, settings=None, code_page="ascii"):
         """A fresh program folder holding a copy of the program and, if
         SETTINGS (a list of lines) is given, its settings file as the program
-        writes it."""
+        writes it in CODE_PAGE."""
         shutil.rmtree(self.folder, ignore_errors=True)
         self.folder.mkdir(parents=True)
         shutil.copy(self.exe, self.folder / EXE)
         if settings is not None:
-            self.settings.write_bytes(settings_bytes(settings))
+            self.settings.write_bytes(settings_bytes(settings, code_page))
         return self
 
     def start(self, env=None):

@@ -10,12 +10,14 @@ Speakers stayed silent, and that Mic_In carried exactly what was played and
 nothing more."""
 
 from pathlib import Path
+from typing import NamedTuple
 
 import analyse
 import gate_signal
 import signals
+import pytest
 from checks import check
-from program import Program, settings_bytes, unmanaged
+from program import EXE, Program, settings_bytes, unmanaged
 
 from rig import bounds, screen, sound
 
@@ -40,15 +42,110 @@ TONE_HZ_TOLERANCE = 0.02
 TONE_MS_LEAST = 10
 
 
-def start(new_rig, exe, settings=None, **rig_options):
-    """A rig for the case (with a display and the probe), the program in a
-    fresh folder with SETTINGS (a list of lines; None for no file), started."""
-    r = new_rig(display=True, probe=True, **rig_options)
+class Place(NamedTuple):
+    """Where the program runs as a user has it: the name of the folder it was
+    unpacked into, the code page its Windows runs in, which Wine takes from
+    the locale it runs in (LOCALE; "" for the rig's usual one), and the names
+    its Windows gives the devices the case does not choose (DEVICES: a sink's
+    description, which Wine shows as the device's name)."""
+    folder: str
+    code_page: int
+    locale: str = ""
+    devices: tuple = ()
+
+    @property
+    def codec(self):
+        """Python's name of the code page, in which the settings file holds
+        its text."""
+        return f"cp{self.code_page}"
+
+
+# The rig's usual code page, and the double-byte one of Japanese Windows,
+# whose locale the Wine roots make.
+WESTERN, JAPANESE = 1252, 932
+JAPANESE_LOCALE = "ja_JP.UTF-8"
+# Folders the Western code page cannot spell (a Downloads folder under a
+# Russian or Japanese user's name), which the Japanese one spells in two
+# bytes a character, some of whose second bytes are ASCII letters. Japanese
+# Windows names its devices in Japanese.
+JAPANESE_SPEAKERS = (("Speakers", "スピーカー"),)
+PLACES = {
+    "ascii": Place("program", WESTERN),
+    "cyrillic": Place("Пример", WESTERN),
+    "japanese": Place("例え フォルダ", WESTERN),
+    "cp932": Place("program", JAPANESE, JAPANESE_LOCALE, JAPANESE_SPEAKERS),
+    "cp932_cyrillic": Place("Пример", JAPANESE, JAPANESE_LOCALE, JAPANESE_SPEAKERS),
+    "cp932_japanese": Place("例え フォルダ", JAPANESE, JAPANESE_LOCALE, JAPANESE_SPEAKERS),
+}
+ASCII = PLACES["ascii"]
+
+
+def places(*names):
+    """The cases' parameter: each place named, by its name."""
+    return pytest.mark.parametrize("place", [PLACES[n] for n in names], ids=names)
+
+
+# What the wave interface keeps of a device's name: MAXPNAMELEN characters,
+# its NUL among them.
+WAVE_NAME_CHARACTERS = 31
+# A playback device named as Japanese Windows names them, longer than that:
+# full-width letters and brackets, half-width katakana (one byte each in code
+# page 932), and characters whose second byte in 932 is a backslash (ソ, 表)
+# or an ASCII letter. Its first 31 characters are 56 bytes in 932, and its
+# first 31 bytes end inside a character.
+JAPANESE_DEVICE = "ヘッドホン（ＵＳＢオーディオ・ソフト表示・ｽﾋﾟｰｶｰ・ハイレゾ対応デバイス）"
+
+
+def code_page(rig, tools):
+    """The code page Wine gives a program in RIG (code_page.exe in the
+    folder TOOLS), or what went wrong."""
+    helper = Path(tools or "") / "code_page.exe"
+    if not helper.is_file():
+        return f"no {helper} (the cases' --tools)"
+    said = rig.run_wine(helper)
+    answer = said.stdout.split()
+    return int(answer[0]) if said.returncode == 0 and answer and answer[0].isdigit() else \
+        f"code_page.exe said {said.stdout.strip()!r}, status {said.returncode}"
+
+
+def start(new_rig, exe, settings=None, place=ASCII, tools=None, **rig_options):
+    """A rig for the case (with a display and the probe) in PLACE's locale,
+    the program in a fresh folder of PLACE's name with SETTINGS (a list of
+    lines in PLACE's code page; None for no file), started. The code page
+    is checked first where the place names one other than the usual."""
+    rig_options.setdefault("describe", dict(place.devices))
+    r = new_rig(display=True, probe=True, locale=place.locale, **rig_options)
     check(unmanaged(r), "Wine draws the program's frames itself (Managed=N)",
           "reg add failed")
-    program = Program(r, exe).install(settings)
+    if place != ASCII:
+        got = code_page(r, tools)
+        check(got == place.code_page,
+              f"Wine gives programs code page {place.code_page} here"
+              f"{f' (LANG={place.locale})' if place.locale else ''}", got)
+    program = Program(r, exe, Path(r.env["RIG_DIR"]) / place.folder).install(settings,
+                                                                             place.codec)
     program.start()
     return program
+
+
+def showing(program):
+    """The windows on screen, for a failure's message (an error box is a
+    window "Ostrelle" too)."""
+    shown = ", ".join(f"'{name}' {w}x{h} at {x},{y}"
+                      for _, name, x, y, w, h in program.windows_on_screen())
+    return f"showing: {shown or 'nothing'}"
+
+
+def still_running(program, status):
+    """What a program that did not end with status 0 shows."""
+    return f"status {status}" if status is not None else f"still running, {showing(program)}"
+
+
+def ended(program):
+    """What a program that should be running is doing, for a failure's
+    message."""
+    return f"running, {showing(program)}" if program.running() else \
+        f"the program ended, status {program.wait_exit()}"
 
 
 def exit_program(program):
@@ -182,13 +279,14 @@ def check_relay(program, row):
                   f"{ch['nonzero']} non-zero samples, from {ch['first_s']} s: {tone_detail(ch)}")
 
 
-def check_relays_nothing(new_rig, exe, settings):
-    """The program started with SETTINGS shows its icon and nothing else,
-    opens no stream and plays nothing, and ends by the tray menu's Exit."""
-    program = start(new_rig, exe, settings)
+def check_relays_nothing(new_rig, exe, settings, place=ASCII, tools=None):
+    """The program started with SETTINGS in PLACE shows its icon and nothing
+    else, opens no stream and plays nothing, and ends by the tray menu's
+    Exit."""
+    program = start(new_rig, exe, settings, place, tools)
     r = program.rig
     check(bounds.wait_for(bounds.STARTS, program.tray_icon), "the tray icon appears",
-          "no tray window of Wine's")
+          lambda: f"no tray window of Wine's; {ended(program)}")
     colours = program.tray_slot_colours(0)
     check((colours or 0) > 2, "the tray shows the program's icon",
           f"{colours or 'no tray, no'} colours in its square")
@@ -214,11 +312,13 @@ def check_relays_nothing(new_rig, exe, settings):
     return program
 
 
-def test_first_start(new_rig, exe):
-    """No settings file: a tray icon with the program's picture, no window on
-    screen, no stream opened, silence on every device, no file written."""
-    program = check_relays_nothing(new_rig, exe, None)
-    check(not program.settings.exists(), "no settings file is written",
+@places("ascii", "cyrillic", "japanese", "cp932", "cp932_cyrillic", "cp932_japanese")
+def test_first_start(new_rig, exe, tools, place):
+    """No settings file, in a folder of PLACE's name and its code page: a
+    tray icon with the program's picture, no window on screen, no stream
+    opened, silence on every device, no file written."""
+    program = check_relays_nothing(new_rig, exe, None, place, tools)
+    check(not program.settings.exists(), f"no settings file is written (in {place.folder})",
           lambda: " ".join(p.name for p in program.folder.iterdir()))
 
 
@@ -270,11 +370,13 @@ def test_gate(new_rig, exe, facts, row):
     exit_program(program)
 
 
-def test_settings_window(new_rig, exe, tools, facts):
-    """A left click on the tray icon shows the window at its designed place;
-    c, Shift+Tab, Down, Enter choose Cable_Out and row 1, save and end the
-    program; the next start relays in that format."""
-    program = start(new_rig, exe)
+@places("ascii", "cyrillic", "japanese", "cp932", "cp932_cyrillic", "cp932_japanese")
+def test_settings_window(new_rig, exe, tools, facts, place):
+    """In a folder of PLACE's name and its code page: a left click on the
+    tray icon shows the window at its designed place; c, Shift+Tab, Down,
+    Enter choose Cable_Out and row 1, save beside the program and end it;
+    the next start relays in that format."""
+    program = start(new_rig, exe, None, place, tools)
     r = program.rig
     bounds.wait_for(bounds.STARTS, program.tray_icon)
     screen.tray_click(r, 0, 1)
@@ -292,10 +394,12 @@ def test_settings_window(new_rig, exe, tools, facts):
     screen.keys(r, "Return")     # the default button, "&Save and Exit"
     status = program.wait_exit(bounds.ENDS)
     check(status == 0, "Enter saves and ends the program with exit code 0",
-          f"status {'still running' if status is None else status}")
+          lambda: still_running(program, status))
     saved = program.settings.read_bytes() if program.settings.exists() else None
     check(saved == b"OutDevice=Cable_Out\r\nFormat=1\r\n",
-          "the settings file holds the chosen device and format", f"file: {saved!r}")
+          f"the settings file beside the program (in {place.folder}) holds the chosen device and "
+          "format", lambda: f"file: {saved!r}; the folder holds: "
+                            f"{' '.join(p.name for p in program.folder.iterdir())}")
     program.start()
     check_relay(program, facts.row(1))
     exit_program(program)
@@ -342,12 +446,110 @@ def test_exit_and_close(new_rig, exe, tools):
     check(not shown, "after Exit no window of the program is left", str(shown))
 
 
-def test_lenient_settings(new_rig, exe, facts):
+@places("ascii", "cp932")
+def test_lenient_settings(new_rig, exe, tools, facts, place):
     """A name in other letter case, a quoted name and a registry-style dword
-    value are read: the relay runs on Cable_Out in row 1."""
+    value are read, in PLACE's code page: the relay runs on Cable_Out in
+    row 1."""
     settings = ["outdevice=cable_out", '"Format"=dword:00000001']
-    program = start(new_rig, exe, settings)
+    program = start(new_rig, exe, settings, place, tools)
     check_relay(program, facts.row(1))
     exit_program(program)
     check(program.settings.read_bytes() == settings_bytes(settings),
           "Exit leaves the settings file as it was", lambda: repr(program.settings.read_bytes()))
+
+
+def test_cp932_device(new_rig, exe, tools, facts):
+    """Under code page 932, Cable_Out named in Japanese beyond the wave
+    interface's 31 characters, and so listed by its first 31: the settings
+    file naming those in 932's bytes starts the relay on it; a keyboard save
+    in the settings window (another format) writes the same bytes, whole
+    characters; the next start relays on it in that format."""
+    place = PLACES["cp932"]
+    listed = JAPANESE_DEVICE[:WAVE_NAME_CHARACTERS]
+    program = start(new_rig, exe, [f"OutDevice={listed}", "Format=1"], place, tools,
+                    describe={**dict(place.devices), "Cable_Out": JAPANESE_DEVICE})
+    r = program.rig
+    check(bounds.wait_for(bounds.STARTS, lambda: program.relaying("Cable_Out")),
+          "the device named in 932's bytes by its first 31 characters relays",
+          lambda: f"{sound.describe(program.streams('sink-inputs'))} / "
+                  f"{sound.describe(program.streams('source-outputs'))}; {ended(program)}; Wine "
+                  f"lists: {wine_lists(r, tools)}")
+    screen.tray_click(r, 0, 1)
+    check(bounds.wait_for(bounds.ANSWERS, program.window),
+          "a click on the tray icon shows the settings window", "not shown")
+    x, y, width, height = screen.geometry(r, program.window())
+    wrong = program.wait_keyboard(tools, bounds.KEYBOARD)
+    check(wrong is None, "the window takes the keyboard", wrong)
+    # The device list has the focus, on the device the file named.
+    screen.move_pointer(r, x + 20, y + height - 20)
+    screen.keys(r, "shift+Tab")  # the format list
+    screen.keys(r, "Down")       # row 2
+    screen.keys(r, "Return")     # "&Save and Exit"
+    status = program.wait_exit(bounds.ENDS)
+    check(status == 0, "Enter saves and ends the program with exit code 0",
+          lambda: still_running(program, status))
+    saved = program.settings.read_bytes() if program.settings.exists() else None
+    want = settings_bytes([f"OutDevice={listed}", "Format=2"], place.codec)
+    check(saved == want, "the save writes the device's first 31 characters in 932's bytes",
+          lambda: f"file: {saved!r}, not {want!r}")
+    program.start()
+    check_relay(program, facts.row(2))
+    exit_program(program)
+
+
+def wine_lists(rig, tools):
+    """The playback devices as Wine names them to programs
+    (list_wave_devices.exe in the folder TOOLS)."""
+    said = rig.run_wine(Path(tools or "") / "list_wave_devices.exe").stdout.replace("\r", "")
+    return "; ".join(line[4:] for line in said.splitlines()
+                     if line.startswith("out ") and not line[4:].isdigit()) or "nothing"
+
+
+def end_session(program, tools, how):
+    """Sends each top-level window of the program WM_QUERYENDSESSION, then
+    WM_ENDSESSION, as HOW ends the session (end_session.exe in the folder
+    TOOLS: "closeapp", an installer's request through the Restart Manager;
+    "logoff", a sign-out), and checks that every window answered yes."""
+    helper = Path(tools or "") / "end_session.exe"
+    check(helper.is_file(), "the cases' tools hold end_session.exe", f"no {helper}")
+    said = program.rig.run_wine(helper, EXE, how, f"{bounds.ANSWERS.limit:.0f}")
+    lines = said.stdout.replace("\r", "").strip().splitlines()
+    print("\n".join(f"  end_session {how}: {line}" for line in lines))
+    answers = [line for line in lines if line.startswith("query ")]
+    check(said.returncode == 0 and answers and all(a.endswith(": TRUE") for a in answers),
+          f"every window of the program answers the question before the end ({how}) with yes",
+          f"status {said.returncode}: {'; '.join(lines) or said.stderr.strip()}")
+
+
+def test_end_session(new_rig, exe, tools):
+    """While the program relays, a sign-out's end of the session
+    (WM_ENDSESSION without ENDSESSION_CLOSEAPP) leaves it running and
+    relaying, its tray icon answering, as Windows ends it with the session;
+    then, with its settings window open, an installer's request to close
+    (ENDSESSION_CLOSEAPP, as the Restart Manager sends it) ends it as Exit
+    does: status 0, its streams and windows gone."""
+    program = start(new_rig, exe, ["OutDevice=Cable_Out", "Format=3"])
+    r = program.rig
+    check(bounds.wait_for(bounds.STARTS, lambda: program.relaying("Cable_Out")),
+          "the program relays", lambda: sound.describe(program.streams("sink-inputs")))
+    end_session(program, tools, "logoff")
+    # A program that ends on it has left its message loop when the helper
+    # returns: the tray icon then opens nothing.
+    screen.tray_click(r, 0, 1)
+    bounds.wait_for(bounds.ANSWERS, lambda: program.window() or program.ended())
+    check(program.window() is not None,
+          "after a sign-out's end the tray icon still opens the settings window (the session, "
+          "not the program, ends it)", lambda: f"not shown; {ended(program)}")
+    check(program.relaying_on("Cable_Out"), "after a sign-out's end the program still relays",
+          lambda: sound.describe(program.streams("sink-inputs")))
+    end_session(program, tools, "closeapp")
+    status = program.wait_exit(bounds.ENDS)
+    check(status == 0, "an installer's request to close ends the program with exit code 0",
+          lambda: still_running(program, status))
+    left = (sound.streams(r, "sink-inputs", "Ostrelle") or []) + \
+        (sound.streams(r, "source-outputs", "Ostrelle") or [])
+    check(left == [], "after an installer's request to close the program's streams are gone",
+          sound.describe(left))
+    shown = program.windows_on_screen()
+    check(not shown, "no window of the program is left", str(shown))
