@@ -78,7 +78,8 @@ void Say(const char* what, HWND window, const char* said) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[2], "closeapp") != 0 && std::strcmp(argv[2], "logoff") != 0)) {
+    if (argc != 4 ||
+        (std::strcmp(argv[2], "closeapp") != 0 && std::strcmp(argv[2], "logoff") != 0)) {
         std::printf("usage: end_session PROGRAM closeapp|logoff SECONDS\n");
         return 2;
     }
