@@ -6,7 +6,10 @@
     process, a temporary file and a new file in the work tree that a command
     left behind, fails, and stops the process; a tidy command passes. As
     root, also a mount, a namespace kept by a bind mount, and a process in a
-    pid namespace of its own, each named, unmounted or stopped."""
+    pid namespace of its own, each named, unmounted or stopped;
+  - a rig asked for a locale that is no locale's name, or one not made where
+    it runs (which would leave Wine in code page 1252 without a word),
+    refuses at once and says which, before its command runs."""
 
 import os
 import re
@@ -151,3 +154,22 @@ def test_leaves_nothing_names_mounts_and_namespaces(tree, tmp_path):
         # Whatever happens, nothing stays.
         for point in (tree / "build" / "mnt", tree / "build" / "netns", elsewhere):
             subprocess.run(["umount", "-l", str(point)], stderr=subprocess.DEVNULL)
+
+
+@pytest.mark.parametrize("locale, words", [
+    ("ja JP", "--locale 'ja JP' is no locale's name"),
+    ("xx_XX.UTF-8", "the locale xx_XX.UTF-8 is not made on this machine"),
+], ids=["no-name", "not-made"])
+def test_rig_refuses_a_locale_it_cannot_run_in(tmp_path, locale, words):
+    ran = tmp_path / "ran"
+    try:
+        done = subprocess.run([str(ROOT / "rig" / "with-rig"), "--no-prefix", "--locale", locale,
+                               "--", "touch", str(ran)], capture_output=True, text=True,
+                              timeout=bounds.CASE.limit)
+        got, said = done.returncode, done.stdout + done.stderr
+    except subprocess.TimeoutExpired:
+        got, said = "timed out", ""
+    check(got not in (0, "timed out") and not ran.exists(),
+          f"a rig in the locale '{locale}' refuses before its command runs",
+          f"status {got}, the command {'ran' if ran.exists() else 'did not run'}")
+    check(words in said, f"the refusal says: {words}", said.strip() or "nothing")
