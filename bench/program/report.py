@@ -165,7 +165,7 @@ def cost_summary(out):
     for name, w in windows.items():
         res[name] = {k: per_minute(w[k], w["hz"], w["seconds"])
                      for k in ("pulse", "wineserver", "program")}
-        res[name]["seconds"] = w["seconds"]
+        res[name]["seconds"], res[name]["hz"] = w["seconds"], w["hz"]
     return res
 
 
@@ -438,7 +438,7 @@ def header(runs, programs):
     if programs:
         L += [f"The program measured is the 64-bit build (`win64` preset) of the checkout; the tray "
               "with no device chosen is also measured for the program built from commit "
-              f"{programs['baseline_commit'] or programs['baseline']}, before its pump timer ran only "
+              f"{baseline_name(programs)}, before its pump timer ran only "
               "while it relays (see \"CPU\").", ""]
     L += ["Everything is measured in the private rig (`rig/`, with its probe), which runs all it "
           "starts at the sound server's priority: every device is a two-channel slice of one "
@@ -455,6 +455,12 @@ def header(runs, programs):
           "silent, so the program's gate closes and its playback stops each time: the hardest "
           "case for the playback stream.", ""]
     return L
+
+
+def baseline_name(programs):
+    """The program before, as measure names it: its commit's short hash, or
+    the file given."""
+    return programs["baseline_commit"].split(" ")[0] or programs["baseline"]
 
 
 def sampling(runs):
@@ -525,7 +531,7 @@ def cpu_section(runs, programs):
     shown = [run for run in runs if run["cost"]]
     if not shown:
         return []
-    baseline = (programs or {}).get("baseline_commit", "").split(" ")[0] or "the baseline"
+    baseline = baseline_name(programs) if programs else "the baseline"
     seconds = sorted({int(w["seconds"]) for run in shown for w in run["cost"].values()})
     rows = [("program relaying, row 3", "ostrelle.exe (all threads)",
              lambda r: cost_value(r, "program_relaying", "program")),
@@ -554,7 +560,8 @@ def cpu_section(runs, programs):
          "which serves only the program and Wine's idle helpers. The tray with no device chosen "
          f"is measured for the program now and for the program before ({baseline}), whose 5 ms "
          "pump timer ran from its first show for the whole session, in consecutive windows of "
-         "the same rig.", "",
+         f"the same rig. The kernel counts CPU in ticks of {1000 // hz_of(shown)} ms: 0.00 is no "
+         "tick in the window.", "",
          "| what | process | " + " | ".join(f"{run['wine']} (CPU s/min)" for run in shown) + " |",
          "|---|---|" + "---:|" * len(shown)]
     for what, process, value in rows:
@@ -567,6 +574,10 @@ def cpu_section(runs, programs):
             for r in shown) + " |")
     L.append("")
     return L
+
+
+def hz_of(runs):
+    return next(w["hz"] for run in runs for w in run["cost"].values() if "hz" in w)
 
 
 def memory_section(runs):
@@ -674,11 +685,13 @@ def why_section(runs, bench):
           "show the same without the pump, and the loopback never lets its stream run dry."]
     dense = [run for run in traced if trace_log_value(run, "dense", "no_slot") is not None]
     if dense:
-        text = ("- **Five slots are not always enough under Wine.** With the stream never dry "
-                f"(*dense*) Wine holds a slot {each(dense, t('dense', 'hold_median'), ' ms')} "
+        dropped = any(trace_log_value(run, "dense", "no_slot") for run in dense)
+        text = ("- **Five slots are not always enough under Wine.** " if dropped else
+                "- **Five slots were enough in this run.** ")
+        text += (f"With the stream never dry (*dense*) Wine holds a slot "
+                 f"{each(dense, t('dense', 'hold_median'), ' ms')} "
                 f"(median), at most {each(dense, t('dense', 'hold_max'), ' ms')}, while five "
-                "slots hold 36.3 ms of sound: "
-                "blocks found no free slot and were dropped ("
+                "slots hold 36.3 ms of sound; a block that finds no free slot is dropped ("
                 + each(dense, lambda r: f"{trace_log_value(r, 'dense', 'no_slot')} of "
                        f"{trace_log_value(r, 'dense', 'writes') + trace_log_value(r, 'dense', 'no_slot')}")
                 + ").")
@@ -689,8 +702,9 @@ def why_section(runs, bench):
                             f"{r['dense']['program']['bursts'] * 50 / 1000:.1f} s of bursts, "
                             f"{r['dense']['program']['cut']} of "
                             f"{r['dense']['program']['bursts']} bursts cut,") + ").")
-        text += (" The slot count is part of the design; more slots (or a playback that waits "
-                 "for a free one) would be the remedy, not tried here.")
+        if dropped:
+            text += (" The slot count is part of the design; more slots (or a playback that "
+                     "waits for a free one) would be the remedy, not tried here.")
         L.append(text)
     latency = [run for run in traced if "latency10" in run["traces"]]
     if latency:

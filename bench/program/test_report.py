@@ -121,7 +121,7 @@ class ReportTest(Fixture):
         # The sound server's share is its CPU beyond its CPU alone.
         self.assertEqual(row(text, "| program relaying, row 3 | PulseAudio")[2:],
                          [per_minute(60), per_minute(50)])
-        self.assertIn("abc1234 The old pump", text)
+        self.assertIn("the program built from commit abc1234,", text)
 
     def test_one_wines_run_alone_is_reported_as_that_wine(self):
         make_runs(self.out, {"trixie": RUNS["trixie"]})
