@@ -73,17 +73,10 @@ def tree(tmp_path):
     return tree
 
 
-# A process left on purpose never ends by itself: leaves-nothing need not
-# give it its usual while to end before it names it.
-LEFTOVER_SETTLE_SECONDS = "1"
-
-
-def leaves_nothing(tree, *command, settle=None):
-    env = dict(os.environ)
-    if settle is not None:
-        env["OSTRELLE_SETTLE_SECONDS"] = settle
-    done = subprocess.run([str(ROOT / "scripts" / "leaves-nothing"), *command], cwd=tree, env=env,
-                          capture_output=True, text=True)
+def leaves_nothing(tree, *command):
+    done = subprocess.run([str(ROOT / "scripts" / "leaves-nothing"), *command], cwd=tree,
+                          env=dict(os.environ, OSTRELLE_SETTLE_SECONDS="1"), capture_output=True,
+                          text=True)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -91,7 +84,7 @@ def test_leaves_nothing_names_and_stops_what_is_left(tree):
     got, said = leaves_nothing(
         tree, "bash", "-c", 'sleep 600 >/dev/null 2>&1 & echo $! >"$1/build/leftover.pid"; '
         'mktemp -d >/dev/null; touch stray build/in-build "build/in build, with spaces"', "sh",
-        str(tree), settle=LEFTOVER_SETTLE_SECONDS)
+        str(tree))
     pid_file = tree / "build" / "leftover.pid"
     leftover = pid_file.read_text().strip() if pid_file.exists() else ""
     try:
@@ -136,7 +129,7 @@ def test_leaves_nothing_names_mounts_and_namespaces(tree, tmp_path):
             unshare --fork --pid --kill-child sh -c "echo \\$\\$ >\\"\\$1\\"; exec sleep 600" \\
                 sh "$1/build/ns-child" </dev/null >/dev/null 2>&1 &
             for _ in $(seq 100); do [[ -s $1/build/ns-child ]] && exit 0; sleep 0.1; done
-            exit 1''', "sh", str(tree), str(elsewhere), settle=LEFTOVER_SETTLE_SECONDS)
+            exit 1''', "sh", str(tree), str(elsewhere))
         check(got == 1, "leaves-nothing fails when the command left a mount and namespaces",
               f"status {got}")
         check(f"mount {tree}/build/mnt (tmpfs fixture-left)" in said,

@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,39 +68,47 @@ const ListCase Cases[] = {
      std::string(30, 'a') + "\xF0\x9F\x8E\xB5", 8u},
 };
 
-class DeviceListNameTest : public RelayTest, public ::testing::WithParamInterface<ListCase> {
+// Lists the devices, checks the entry of the case's device and starts the
+// relay on it as the settings window would.
+class ListNameFixture : public RelayTest {
 protected:
     THiResTimer pumpTimer_;
     void TearDown() override {
         HostUseCodePage(Latin1);
         RelayTest::TearDown();
     }
+
+    void ExpectListedNameOpens(const ListCase& c, std::span<const std::u16string> devices) {
+        HostUseCodePage(c.codePage);
+        sim::AddDevice(sim::Direction::In, u"Microphone");
+        for (const std::u16string& name : devices)
+            sim::AddDevice(sim::Direction::Out, name);
+
+        const std::vector<std::string> list = PlaybackDeviceList();
+        ASSERT_EQ(list.size(), devices.size());
+        const std::string& listed = list[c.device];
+        EXPECT_EQ(listed, c.listed);
+
+        StartRelay(pumpTimer_, listed, 3);
+        if (c.opens) {
+            EXPECT_EQ(WaveOutState, stOpen);
+            EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
+            EXPECT_TRUE(sim::IsOpen(sim::Direction::In)) << "the relay records for it";
+        } else {
+            EXPECT_EQ(WaveOutState, stAttempted);
+            EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0)
+                << "opened device " << sim::OpenedDevice(sim::Direction::Out);
+            EXPECT_EQ(sim::OpenCount(sim::Direction::In), 0);
+        }
+        StopRelay(pumpTimer_);
+    }
 };
 
+class DeviceListNameTest : public ListNameFixture,
+                           public ::testing::WithParamInterface<ListCase> {};
+
 TEST_P(DeviceListNameTest, ListedNameOpensThatDeviceOrNone) {
-    const ListCase& c = GetParam();
-    HostUseCodePage(c.codePage);
-    sim::AddDevice(sim::Direction::In, u"Microphone");
-    for (const std::u16string& name : Devices)
-        sim::AddDevice(sim::Direction::Out, name);
-
-    const std::vector<std::string> list = PlaybackDeviceList();
-    ASSERT_EQ(list.size(), std::size(Devices));
-    const std::string& listed = list[c.device];
-    EXPECT_EQ(listed, c.listed);
-
-    StartRelay(pumpTimer_, listed, 3);
-    if (c.opens) {
-        EXPECT_EQ(WaveOutState, stOpen);
-        EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
-        EXPECT_TRUE(sim::IsOpen(sim::Direction::In)) << "the relay records for it";
-    } else {
-        EXPECT_EQ(WaveOutState, stAttempted);
-        EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0)
-            << "opened device " << sim::OpenedDevice(sim::Direction::Out);
-        EXPECT_EQ(sim::OpenCount(sim::Direction::In), 0);
-    }
-    StopRelay(pumpTimer_);
+    ExpectListedNameOpens(GetParam(), Devices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DeviceListNameTest, ::testing::ValuesIn(Cases),
@@ -143,37 +153,13 @@ const ListCase DoubleByteCases[] = {
     {"a letter 932 lacks: no best fit", ShiftJis, 3, "\x83\x5c\x95\x5c (?) " + Note, std::nullopt},
 };
 
-class DoubleByteDeviceListName : public RelayTest {
-protected:
-    THiResTimer pumpTimer_;
-    void TearDown() override {
-        HostUseCodePage(Latin1);
-        RelayTest::TearDown();
-    }
-};
+class DoubleByteDeviceListName : public ListNameFixture {};
 
 TEST_F(DoubleByteDeviceListName, ListedNameOpensThatDeviceOrNone) {
     for (const ListCase& c : DoubleByteCases) {
         SCOPED_TRACE(c.what);
         ResetAll();
-        HostUseCodePage(c.codePage);
-        sim::AddDevice(sim::Direction::In, u"Microphone");
-        for (const std::u16string& name : DoubleByteDevices)
-            sim::AddDevice(sim::Direction::Out, name);
-
-        const std::vector<std::string> list = PlaybackDeviceList();
-        ASSERT_EQ(list.size(), std::size(DoubleByteDevices));
-        const std::string& listed = list[c.device];
-        EXPECT_EQ(listed, c.listed);
-        StartRelay(pumpTimer_, listed, 3);
-        if (c.opens) {
-            EXPECT_EQ(WaveOutState, stOpen);
-            EXPECT_EQ(sim::OpenedDevice(sim::Direction::Out), *c.opens);
-        } else {
-            EXPECT_EQ(WaveOutState, stAttempted);
-            EXPECT_EQ(sim::OpenCount(sim::Direction::Out), 0);
-        }
-        StopRelay(pumpTimer_);
+        ExpectListedNameOpens(c, DoubleByteDevices);
     }
 }
 

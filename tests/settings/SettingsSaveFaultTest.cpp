@@ -125,6 +125,18 @@ TEST_F(SettingsSaveFault, AFailedStepLeavesTheOldFileByteForByte) {
             }
 }
 
+// A power cut between a replace and the removal of its backup leaves the
+// backup beside the file; a later replace that fails takes it away too.
+TEST_F(SettingsSaveFault, AFailedReplaceTakesAwayABackupAnEarlierSaveLeft) {
+    WriteBytes(PathOf(Ini), Before);
+    WriteBytes(PathOf(Folder.File(u"settings.ini.old")), "; older\r\n");
+    SaveFailing({"another program has the file", THostFileCall::ReplaceFile,
+                 ERROR_SHARING_VIOLATION, "Cannot create",
+                 "The process cannot access the file because it is being used by another process"});
+    EXPECT_EQ(Content(), Before);
+    EXPECT_EQ(Folder.Names(), OnlyTheSettings);
+}
+
 TEST_F(SettingsSaveFault, AFailedFirstSaveLeavesNoFile) {
     for (const TFaultCase& c : CreateFaults) {
         SCOPED_TRACE(c.what);

@@ -21,13 +21,12 @@
 
 namespace {
 
+using model::Densities;
 using model::ModelMetrics;
 using model::NarrowFace;
 using model::TModelFace;
 using model::TModelMeasure;
 using model::WideFace;
-
-const int Densities[] = {96, 120, 144, 168, 192, 216, 240, 264, 288};
 
 const std::vector<std::string> ShortDevices{"Speakers", "Cable_Out"};
 // A name a list draws with its '&'s, long enough to widen the form in the

@@ -14,13 +14,12 @@
 
 namespace {
 
+using model::Densities;
 using model::ModelMetrics;
 using model::NarrowFace;
 using model::TModelFace;
 using model::TModelMeasure;
 using model::WideFace;
-
-const int Densities[] = {96, 120, 144, 168, 192, 216, 240, 264, 288};
 
 std::string Text(const TPlace& p) {
     return std::to_string(p.Left) + "," + std::to_string(p.Top) + " - " + std::to_string(p.Right) +

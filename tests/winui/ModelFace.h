@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "DrawnCaption.h"
 
 #include <cstdint>
 #include <string>
@@ -21,17 +22,9 @@ struct TModelFace {
 inline constexpr TModelFace NarrowFace{"narrow", 48};
 inline constexpr TModelFace WideFace{"wide", 66};
 
-// A caption as a label or a button draws it: "&x" shows x underlined, "&&"
-// one '&'.
-inline std::string AsDrawn(const std::string& caption) {
-    std::string drawn;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        drawn += caption[i];
-    }
-    return drawn;
-}
+// The densities the layout is tried at: 96 pixels per inch and every step of
+// a quarter up to three times it.
+inline constexpr int Densities[] = {96, 120, 144, 168, 192, 216, 240, 264, 288};
 
 class TModelMeasure final : public TTextMeasure {
 public:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ClientRect.h"
+#include "DrawnCaption.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,6 @@ inline constexpr int ListTextInset = 2;
 // rectangle drawn one pixel inside it, on both sides.
 inline int ButtonFrameRoom() {
     return 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
-}
-
-// A caption as a label or a button draws it: "&x" shows x underlined, "&&"
-// one '&'.
-inline std::string AsDrawn(const std::string& caption) {
-    std::string drawn;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        drawn += caption[i];
-    }
-    return drawn;
 }
 
 inline int DpiOf(HWND window) {
