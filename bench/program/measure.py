@@ -7,6 +7,8 @@ also the test suites' continuity check (the case program_continuity)."""
 
 import json
 import os
+import platform
+import subprocess
 import sys
 import threading
 import time
@@ -16,6 +18,7 @@ import bursts
 import wavfile
 from program import Program, unmanaged
 
+import rig
 from rig import bounds, sound
 
 SINKS = ("Mic_In", "Cable_Out", "Loop_Std", "Loop_Low")
@@ -30,6 +33,9 @@ LEAD_S, HOLD_S = 0.3, 0.6
 MEMORY_EVERY_S = 2
 # relay_trace runs this much longer than the signal it relays.
 TRACE_MARGIN_S = 3
+# How often the machine's load average is sampled through a run: often
+# enough that the shortest phase (the trace, a minute or two) gets several.
+LOAD_EVERY_S = 10
 
 
 def log(*words):
@@ -81,12 +87,13 @@ class Bench:
             raise Failed("could not set Managed=N")
 
     # --- the program and the loopbacks -------------------------------------------
-    def start_program(self, row, env=None):
-        """Installs and starts the program with "Cable_Out" and format ROW, or
-        with no device chosen when ROW is None, and waits until it records
-        (or, with no device, until its tray icon is up)."""
+    def start_program(self, row, env=None, exe=None):
+        """Installs and starts the program (EXE, by default the one measured)
+        with "Cable_Out" and format ROW, or with no device chosen when ROW is
+        None, and waits until it records (or, with no device, until its tray
+        icon is up)."""
         settings = ["Format=3"] if row is None else ["OutDevice=Cable_Out", f"Format={row}"]
-        self.program = Program(self.rig, self.exe, self.work / "program").install(settings)
+        self.program = Program(self.rig, exe or self.exe, self.work / "program").install(settings)
         self.program.start(env)
         if row is None:
             if not bounds.wait_for(bounds.STARTS, self.program.tray_icon):
@@ -229,8 +236,11 @@ class Bench:
         with open(self.out / "cost.jsonl", "a") as f:
             f.write(json.dumps(line) + "\n")
 
-    def cost(self, seconds):
-        total = 5 * (seconds + 15) + 30
+    def cost(self, seconds, idle_baseline):
+        """CPU a minute over windows of SECONDS; the tray with no device chosen
+        for the program measured and for IDLE_BASELINE, one after the
+        other."""
+        total = 6 * (seconds + 15) + 30
         signal = self.work / "cost.wav"
         bursts.write(signal, total)
         (self.out / "cost.jsonl").unlink(missing_ok=True)
@@ -250,10 +260,11 @@ class Bench:
         self.start_program(3)
         self.cost_window("program_relaying", seconds, self.program.pid)
         self.stop_program()
-        log("cost: program idle, no device chosen")
-        self.start_program(None)
-        self.cost_window("program_idle", seconds, self.program.pid)
-        self.stop_program()
+        for name, exe in (("program_idle", self.exe), ("program_idle_baseline", idle_baseline)):
+            log(f"cost: {name}, no device chosen ({exe})")
+            self.start_program(None, exe=exe)
+            self.cost_window(name, seconds, self.program.pid)
+            self.stop_program()
         self.rig.end(player)
 
     def continuity(self, seconds):
@@ -281,6 +292,75 @@ class Bench:
         log("continuity: analysing")
         self.analyse(self.work / "long.rec.wav", self.out / "continuity.json")
         self.keep_recording(self.work / "long.rec.wav", "continuity.wav")
+
+
+class LoadSampler:
+    """Samples the machine's load averages (/proc/loadavg: it is the whole
+    machine's, in any namespace) every LOAD_EVERY_S into CSV, each with the
+    phase under way (set .phase), while in a with block."""
+
+    def __init__(self, csv):
+        self.csv, self.phase = csv, ""
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        with open(self.csv, "w") as f:
+            f.write("time,phase,load1,load5,load15\n")
+            while True:
+                load = Path("/proc/loadavg").read_text().split()[:3]
+                f.write(f"{time.time():.0f},{self.phase},{','.join(load)}\n")
+                f.flush()
+                if self.done.wait(LOAD_EVERY_S):
+                    return
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+        return False
+
+
+def phase_took(out, phase, started, ended):
+    """Notes in OUT/phases.json when PHASE ran."""
+    path = Path(out) / "phases.json"
+    took = json.loads(path.read_text()) if path.exists() else {}
+    took[phase] = {"started": started, "ended": ended}
+    path.write_text(json.dumps(took))
+
+
+def describe_wine(path):
+    """Writes to PATH the Wine this process runs programs with
+    (rig.wine_loader), its Debian package's version, the sound server's,
+    the Debian release and the machine: what the report's header names."""
+    def output(*command):
+        try:
+            return subprocess.run(command, capture_output=True, text=True).stdout.strip()
+        except OSError:
+            return ""
+
+    def package(name):
+        return output("dpkg-query", "-W", "-f=${Version}", name)
+
+    model = "unknown"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+    meminfo = Path("/proc/meminfo").read_text().splitlines()
+    memory_kb = next(int(line.split()[1]) for line in meminfo if line.startswith("MemTotal:"))
+    release = {}
+    for line in Path("/etc/os-release").read_text().splitlines():
+        key, _, value = line.partition("=")
+        release[key] = value.strip('"')
+    facts = {"wine": output(rig.wine_loader(), "--version"), "wine_package": package("wine"),
+             "pulseaudio": package("pulseaudio"), "debian": release.get("PRETTY_NAME", ""),
+             "cores": os.cpu_count(), "cpu": model, "memory_kb": memory_kb,
+             "kernel": platform.release(), "started": time.time()}
+    Path(path).write_text(json.dumps(facts))
 
 
 def bursts_seconds(wav):

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Turns the figures that bench/program/measure collected into a report.
 
-  report.py report OUT [--docs DIR]   summary on stdout; with --docs, also
-                                      DIR/performance.md and
-                                      DIR/performance-delay.png
+  report.py report OUT [--docs DIR]   summary on stdout, of each Wine's run in
+                                      OUT/RELEASE and the host's bench_relay
+                                      in OUT; with --docs, also
+                                      DIR/performance.md,
+                                      DIR/performance-delay.png and
+                                      DIR/performance.json (the key figures,
+                                      which the next report compares with)
   report.py check OUT                 the test suite's continuity check: prints
                                       the figures and exits 1 if a burst went
                                       missing or was doubled, sound came from
@@ -17,9 +21,7 @@ import datetime
 import glob
 import json
 import os
-import platform
 import re
-import subprocess
 import sys
 
 import numpy as np
@@ -163,7 +165,7 @@ def cost_summary(out):
     for name, w in windows.items():
         res[name] = {k: per_minute(w[k], w["hz"], w["seconds"])
                      for k in ("pulse", "wineserver", "program")}
-        res[name]["seconds"] = w["seconds"]
+        res[name]["seconds"], res[name]["hz"] = w["seconds"], w["hz"]
     return res
 
 
@@ -203,44 +205,96 @@ def bench_summary(out):
     return rows
 
 
-# ---- machine ----------------------------------------------------------------------
+# ---- one Wine's run ------------------------------------------------------------------
 
-def machine():
-    model = "unknown"
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
+# Each Wine's figures are in OUT/RELEASE (measure --in-root), in this order.
+RELEASES = ("bookworm", "trixie")
 
-    def version(*cmd):
-        try:
-            return subprocess.run(cmd, capture_output=True, text=True, check=False).stdout.strip()
-        except OSError:
-            return "unknown"
-    return {"cores": os.cpu_count(), "cpu": model, "wine": version("/usr/lib/wine/wine64", "--version"),
-            "pulse": version("pulseaudio", "--version"), "kernel": platform.release(),
-            "load": os.getloadavg()}
+
+def optional(path):
+    return load(path) if os.path.exists(path) else None
+
+
+def wine_name(facts):
+    """"Wine 8" from "wine-8.0 (Debian 8.0~repack-4)"."""
+    found = re.match(r"wine-(\d+)", facts.get("wine", ""))
+    return f"Wine {found.group(1)}" if found else f"Wine ({facts.get('debian', '?')})"
+
+
+def load_samples(folder):
+    """The load averages sampled through a run: [{time, phase, load1, ...}]."""
+    path = os.path.join(folder, "load.csv")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [{"time": int(r["time"]), "phase": r["phase"], "load1": float(r["load1"]),
+                 "load5": float(r["load5"]), "load15": float(r["load15"])}
+                for r in csv.DictReader(f)]
+
+
+def load_summary(samples):
+    """Median, lowest and highest of the 1-minute load average, and the
+    samples' count; None without samples."""
+    if not samples:
+        return None
+    values = [s["load1"] for s in samples]
+    return {"median": float(np.median(values)), "low": min(values), "high": max(values),
+            "samples": len(values)}
+
+
+def wine_run(out, release):
+    """Everything one Wine's run left in OUT/RELEASE, or None if it left
+    nothing there."""
+    folder = os.path.join(out, release)
+    facts = optional(os.path.join(folder, "wine.json"))
+    if facts is None:
+        return None
+    return {
+        "release": release, "wine": wine_name(facts), "facts": facts,
+        "delays": delay_summary(delay_runs(folder)), "traces": trace_summary(folder),
+        "cost": cost_summary(folder), "continuity": optional(os.path.join(folder, "continuity.json")),
+        "continuity_cost": optional(os.path.join(folder, "continuity-cost.json")),
+        "dense": optional(os.path.join(folder, "dense.json")), "memory": memory_summary(folder),
+        "load": load_samples(folder), "phases": optional(os.path.join(folder, "phases.json")) or {},
+    }
+
+
+def when(seconds):
+    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc)
 
 
 # ---- the plot ---------------------------------------------------------------------
 
-def plot(delays, traces, continuity, path):
+PROGRAM_COLOURS = (("tab:red", "tab:orange"), ("tab:purple", "tab:pink"))
+
+
+def plot(runs, path):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     fig, (left, right) = plt.subplots(1, 2, figsize=(12, 4.8), gridspec_kw={"width_ratios": [3, 2]})
-    colours = {"program row 3": "tab:red", "program row 1": "tab:orange",
-               "loopback, default latency": "tab:blue", "loopback, latency_msec=1": "tab:green"}
-    for d in delays:
-        x = np.sort(d["pooled"])
-        left.step(x, np.arange(1, len(x) + 1) / len(x), where="post", color=colours[d["label"]],
-                  label=f"{d['label']} (median {d['median']:.1f} ms)")
-    if "direct" in traces and traces["direct"]["result"]["onset_ms"]:
-        x = np.sort(traces["direct"]["result"]["onset_ms"])
-        left.step(x, np.arange(1, len(x) + 1) / len(x), where="post", color="grey", linestyle=":",
-                  label=f"relay_trace direct, no pump (median {np.median(x):.1f} ms)")
+
+    def cdf(axis, values, **kw):
+        x = np.sort(values)
+        axis.step(x, np.arange(1, len(x) + 1) / len(x), where="post", **kw)
+
+    for i, run in enumerate(runs):
+        colours = PROGRAM_COLOURS[i % len(PROGRAM_COLOURS)]
+        for d in run["delays"]:
+            if d["label"].startswith("program"):
+                colour = colours[0] if d["label"].endswith("3") else colours[1]
+                cdf(left, d["pooled"], color=colour,
+                    label=f"{d['label']}, {run['wine']} (median {d['median']:.1f} ms)")
+            elif i == 0:
+                colour = "tab:blue" if "default" in d["label"] else "tab:green"
+                cdf(left, d["pooled"], color=colour,
+                    label=f"{d['label']} (median {d['median']:.1f} ms)")
+        direct = run["traces"].get("direct")
+        if direct and direct["result"]["onset_ms"]:
+            x = direct["result"]["onset_ms"]
+            cdf(left, x, color="grey", linestyle=":" if i == 0 else "-.",
+                label=f"relay_trace direct, no pump, {run['wine']} (median {np.median(x):.1f} ms)")
     left.axvline(15, color="black", linestyle="--", linewidth=0.8)
     left.text(15.5, 0.5, "15 ms", fontsize=8)
     left.set_xscale("log")
@@ -253,20 +307,22 @@ def plot(delays, traces, continuity, path):
     left.set_ylabel("fraction of bursts")
     left.set_title("Onset delay, every repetition pooled")
     left.grid(True, which="both", alpha=0.3)
-    left.legend(fontsize=8, loc="lower right")
+    if left.get_legend_handles_labels()[0]:
+        left.legend(fontsize=7, loc="lower right")
 
-    if continuity:
-        r = continuity["program"]
-        pieces = np.array(r["piece_ms"])
-        bins = np.arange(0, 260, 2.5)
-        right.hist(np.clip(pieces, 0, 257), bins=bins, color="tab:red", alpha=0.8,
-                   label="program row 3")
-        right.hist(np.clip(continuity["loopback_1ms"]["piece_ms"], 0, 257), bins=bins,
-                   color="tab:green", alpha=0.8, label="loopback, latency_msec=1")
+    bins = np.arange(0, 260, 2.5)
+    shown = [run for run in runs if run["continuity"]]
+    for i, run in enumerate(shown):
+        pieces = np.clip(np.array(run["continuity"]["program"]["piece_ms"]), 0, 257)
+        right.hist(pieces, bins=bins, color=PROGRAM_COLOURS[i % 2][0], alpha=0.6,
+                   label=f"program row 3, {run['wine']}")
+    if shown:
+        right.hist(np.clip(shown[0]["continuity"]["loopback_1ms"]["piece_ms"], 0, 257), bins=bins,
+                   color="tab:green", alpha=0.6, label="loopback, latency_msec=1")
         right.set_yscale("log")
         right.set_xlabel("delay of each piece of sound that arrived (ms)")
         right.set_ylabel("pieces")
-        right.set_title(f"Continuity run: {r['bursts']} bursts, every piece")
+        right.set_title("Continuity runs: every piece")
         right.legend(fontsize=8)
         right.grid(True, alpha=0.3)
     fig.tight_layout()
@@ -275,289 +331,529 @@ def plot(delays, traces, continuity, path):
 
 # ---- text -----------------------------------------------------------------------
 
-def continuity_table(c):
-    names = [("program", "program row 3"), ("loopback", "loopback, default"),
-             ("loopback_1ms", "loopback, 1 ms")]
-    lines = ["| | " + " | ".join(n for _, n in names) + " |",
-             "|---|" + "---:|" * len(names)]
-    for key in COUNTS:
-        lines.append(f"| {key} | " + " | ".join(str(c[k][key]) for k, _ in names) + " |")
+CONTINUITY_OUTPUTS = (("program", "program row 3"), ("loopback", "loopback, default"),
+                      ("loopback_1ms", "loopback, 1 ms"))
+
+
+def continuity_table(results):
+    """RESULTS: [(Wine's name, an analysis of the bursts)]: one column an
+    output and Wine."""
+    columns = [(wine, c, key, label) for wine, c in results for key, label in CONTINUITY_OUTPUTS]
+    lines = ["| | " + " | ".join(f"{label}, {wine}" for wine, _, _, label in columns) + " |",
+             "|---|" + "---:|" * len(columns)]
+    for count in COUNTS:
+        lines.append(f"| {count} | " + " | ".join(str(c[key][count]) for _, c, key, _ in columns)
+                     + " |")
     lines.append("| sound lost (ms, all bursts) | " +
-                 " | ".join(f"{c[k]['lost_ms']:.0f}" for k, _ in names) + " |")
+                 " | ".join(f"{c[key]['lost_ms']:.0f}" for _, c, key, _ in columns) + " |")
     lines.append("| sound played twice (ms) | " +
-                 " | ".join(f"{c[k]['repeated_ms']:.0f}" for k, _ in names) + " |")
+                 " | ".join(f"{c[key]['repeated_ms']:.0f}" for _, c, key, _ in columns) + " |")
     lines.append("| median onset delay (ms) | " +
-                 " | ".join(fmt(float(np.median(c[k]["onset_ms"])) if c[k]["onset_ms"] else None)
-                            for k, _ in names) + " |")
+                 " | ".join(fmt(float(np.median(c[key]["onset_ms"])) if c[key]["onset_ms"] else None)
+                            for _, c, key, _ in columns) + " |")
     return lines
+
+
+def each(runs, value, unit="", digits=1):
+    """VALUE(run) under each Wine, as "1.0 ms under Wine 8; 2.0 ms under
+    Wine 10"."""
+    parts = []
+    for run in runs:
+        v = value(run)
+        text = v if isinstance(v, str) else fmt(v, digits)
+        parts.append(f"{text}{unit} under {run['wine']}")
+    return "; ".join(parts)
+
+
+def trace_log_value(run, mode, key):
+    t = run["traces"].get(mode)
+    return t["log"][key] if t and t["log"] else None
+
+
+def trace_median(run, mode):
+    t = run["traces"].get(mode)
+    return float(np.median(t["result"]["onset_ms"])) if t and t["result"]["onset_ms"] else None
+
+
+def cost_value(run, window, process):
+    return ((run["cost"] or {}).get(window) or {}).get(process)
+
+
+def pulse_extra(run, window):
+    """The sound server's CPU in WINDOW beyond its CPU with nothing relaying."""
+    alone = cost_value(run, "server_alone", "pulse")
+    mine = cost_value(run, window, "pulse")
+    return None if alone is None or mine is None else mine - alone
+
+
+def delay_of(run, label):
+    return next((d for d in run["delays"] if d["label"] == label), None)
+
+
+def header(runs, programs):
+    L = ["# Performance", ""]
+    first = runs[0]["facts"]
+    memory_gib = first["memory_kb"] / 1024 / 1024
+    L += ["Measured with `bench/program/measure` (see its header for the options) under "
+          + " and ".join(f"{run['wine']} ({run['facts']['wine']}, {run['facts']['debian']})"
+                         for run in runs) +
+          ", each in its own Debian root (`e2e/wine/root`, entered with `e2e/wine/enter`: the "
+          "machine's own Wine plays no part), one after the other, on one machine: "
+          f"{first['cores']} cores ({first['cpu']}), {memory_gib:.0f} GiB of memory, Linux "
+          f"{first['kernel']}. Every figure below says which Wine it is from; the hot path is "
+          "the host's alone.", "",
+          "| | " + " | ".join(run["wine"] for run in runs) + " |",
+          "|---|" + "---|" * len(runs),
+          "| Wine | " + " | ".join(run["facts"]["wine"] for run in runs) + " |",
+          "| sound server | " + " | ".join(f"PulseAudio {run['facts']['pulseaudio']}"
+                                            for run in runs) + " |"]
+    spans = []
+    for run in runs:
+        times = [t for p in run["phases"].values() for t in (p["started"], p["ended"])]
+        spans.append(f"{when(min(times)):%Y-%m-%d %H:%M}–{when(max(times)):%H:%M} UTC "
+                     f"({(max(times) - min(times)) / 60:.0f} min)" if times else "–")
+    L.append("| measured | " + " | ".join(spans) + " |")
+    loads = []
+    for run in runs:
+        s = load_summary(run["load"])
+        loads.append(f"{s['median']:.1f} ({s['low']:.1f}–{s['high']:.1f}), {s['samples']} samples"
+                     if s else "–")
+    L += ["| 1-minute load average through the run: median (lowest–highest) | "
+          + " | ".join(loads) + " |", ""]
+    L += [f"The load averages are the whole machine's, sampled every {sampling(runs)} s through "
+          "each Wine's run: this run's own rig and whatever else the machine was doing (other "
+          f"builds and Wine tests shared it), on {first['cores']} cores. By phase (1-minute load "
+          "average, median and highest; then the phase's length):", "",
+          "| phase | " + " | ".join(run["wine"] for run in runs) + " |",
+          "|---|" + "---:|" * len(runs)]
+    for phase in ("delay", "trace", "cost", "continuity"):
+        cells = []
+        for run in runs:
+            s = load_summary([x for x in run["load"] if x["phase"] == phase])
+            took = run["phases"].get(phase)
+            minutes = f"{(took['ended'] - took['started']) / 60:.1f} min" if took else "–"
+            cells.append(f"{s['median']:.1f}, {s['high']:.1f}; {minutes}" if s else "–")
+        L.append(f"| {phase} | " + " | ".join(cells) + " |")
+    L.append("")
+    if programs:
+        L += [f"The program measured is the 64-bit build (`win64` preset) of the checkout; the tray "
+              "with no device chosen is also measured for the program built from commit "
+              f"{baseline_name(programs)}, before its pump timer ran only "
+              "while it relays (see \"CPU\").", ""]
+    L += ["Everything is measured in the private rig (`rig/`, with its probe), which runs all it "
+          "starts at the sound server's priority: every device is a two-channel slice of one "
+          "null sink, and one recording of its monitor holds the recording device (Mic_In, whose "
+          "monitor is the default recording device) and every playback device on one sample "
+          "clock. The program relays Mic_In to Cable_Out; at the same time module-loopback "
+          "relays Mic_In to Loop_Std (default latency) and to Loop_Low (latency_msec=1). Delays "
+          "are measured from Mic_In's own slice, so the rig's own path into the recording device "
+          "is not in them; what remains is the relay, from the moment the sound is in the "
+          "recording device to the moment it is in the playback device.", "",
+          "The signal is bursts of noise, 50 ms long every 250 ms, each one different, so every "
+          "piece of sound at an output is traced back to the samples of the input it came from "
+          "(`e2e/tools/bursts.py`, the analyser the tests use too). Between bursts the input is "
+          "silent, so the program's gate closes and its playback stops each time: the hardest "
+          "case for the playback stream.", ""]
+    return L
+
+
+def baseline_name(programs):
+    """The program before, as measure names it: its commit's short hash, or
+    the file given."""
+    return programs["baseline_commit"].split(" ")[0] or programs["baseline"]
+
+
+def sampling(runs):
+    gaps = [b["time"] - a["time"] for run in runs for a, b in zip(run["load"], run["load"][1:])]
+    return f"{np.median(gaps):.0f}" if gaps else "–"
+
+
+def delay_section(runs):
+    if not any(run["delays"] for run in runs):
+        return []
+    L = ["## Delay", "",
+         "Onset delay: from a burst's first sample in the input to its first sound at the "
+         "output. Median of the per-run medians, with the lowest and highest run median, and the "
+         "10th and 90th percentile of all bursts pooled; each relay against the loopbacks of the "
+         "same Wine's run.", "",
+         "| relay | Wine's run | runs | bursts | median (ms) | run medians (ms) | p10–p90 (ms) | "
+         "× loopback default | × loopback 1 ms |",
+         "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for label, _, _ in SUBJECTS:
+        for run in runs:
+            d = delay_of(run, label)
+            if not d:
+                continue
+            std = delay_of(run, "loopback, default latency")
+            low = delay_of(run, "loopback, latency_msec=1")
+            L.append(f"| {label} | {run['wine']} | {d['runs']} | {d['bursts']} | "
+                     f"{d['median']:.1f} | {d['low']:.1f}–{d['high']:.1f} | "
+                     f"{d['p10']:.1f}–{d['p90']:.1f} | "
+                     f"{d['median'] / std['median']:.2f} | {d['median'] / low['median']:.2f} |")
+    L += ["", "![Delay distributions](performance-delay.png)", ""]
+    return L
+
+
+def continuity_section(runs):
+    L = []
+    shown = [run for run in runs if run["continuity"]]
+    if shown:
+        L += ["## Continuity", "",
+              "One run under each Wine ("
+              + each(shown, lambda r: f"{r['continuity']['program']['bursts']} bursts, "
+                     f"{continuity_minutes(r):.1f} minutes of recording,") +
+              "), program at format row 3 and both loopbacks at once. A burst is *missing* when "
+              "none of it arrived, *cut* when more than 2 ms of it never arrived, *doubled* when "
+              "more than 2 ms of it arrived twice, *split* when it arrived in more than one piece "
+              "(the output fell silent inside it), *late* when a piece of it arrived more than "
+              "100 ms after its first piece. *Extra* pieces match no burst of the input; *specks* "
+              "are pieces under 2 ms, too short to trace.", ""]
+        L += continuity_table([(run["wine"], run["continuity"]) for run in shown])
+        L.append("")
+    dense = [run for run in runs if run["dense"]]
+    if dense:
+        L += ["The same with the gate held open: bursts 5 ms apart, so no recorded buffer is "
+              "quiet, every block is played and the playback stream never runs dry, as with "
+              "continuous loud sound ("
+              + each(dense, lambda r: f"{r['dense']['program']['bursts']} bursts, 20 s,") + "):", ""]
+        L += continuity_table([(run["wine"], run["dense"]) for run in dense])
+        L.append("")
+    return L
+
+
+def continuity_minutes(run):
+    cost = run["continuity_cost"]
+    seconds = cost["seconds"] if cost else run["continuity"]["program"]["bursts"] * 0.25
+    return seconds / 60
+
+
+def cpu_section(runs, programs):
+    shown = [run for run in runs if run["cost"]]
+    if not shown:
+        return []
+    baseline = baseline_name(programs) if programs else "the baseline"
+    seconds = sorted({int(w["seconds"]) for run in shown for w in run["cost"].values()})
+    rows = [("program relaying, row 3", "ostrelle.exe (all threads)",
+             lambda r: cost_value(r, "program_relaying", "program")),
+            ("program relaying, row 3", "wineserver",
+             lambda r: cost_value(r, "program_relaying", "wineserver")),
+            ("program relaying, row 3", "PulseAudio, its two streams",
+             lambda r: pulse_extra(r, "program_relaying")),
+            ("tray, no device chosen: the program now", "ostrelle.exe",
+             lambda r: cost_value(r, "program_idle", "program")),
+            ("tray, no device chosen: the program now", "wineserver",
+             lambda r: cost_value(r, "program_idle", "wineserver")),
+            (f"tray, no device chosen: the program before ({baseline})", "ostrelle.exe",
+             lambda r: cost_value(r, "program_idle_baseline", "program")),
+            (f"tray, no device chosen: the program before ({baseline})", "wineserver",
+             lambda r: cost_value(r, "program_idle_baseline", "wineserver")),
+            ("loopback, default latency", "PulseAudio, the module",
+             lambda r: pulse_extra(r, "loopback")),
+            ("loopback, latency_msec=1", "PulseAudio, the module",
+             lambda r: pulse_extra(r, "loopback_1ms")),
+            ("nothing relaying", "PulseAudio", lambda r: cost_value(r, "server_alone", "pulse"))]
+    L = ["## CPU", "",
+         "CPU seconds per minute (user + system, from /proc/PID/stat), each over "
+         f"{' or '.join(map(str, seconds))} s while the bursts play into Mic_In, all in one rig "
+         "for each Wine, one window after the other. The sound server's share is its CPU in that "
+         "window less its CPU with nothing relaying; wineserver is the rig's own Wine server, "
+         "which serves only the program and Wine's idle helpers. The tray with no device chosen "
+         f"is measured for the program now and for the program before ({baseline}), whose 5 ms "
+         "pump timer ran from its first show for the whole session, in consecutive windows of "
+         f"the same rig. The kernel counts CPU in ticks of {1000 // hz_of(shown)} ms: 0.00 is no "
+         "tick in the window.", "",
+         "| what | process | " + " | ".join(f"{run['wine']} (CPU s/min)" for run in shown) + " |",
+         "|---|---|" + "---:|" * len(shown)]
+    for what, process, value in rows:
+        L.append(f"| {what} | {process} | " + " | ".join(fmt(value(run), 2) for run in shown) + " |")
+    continued = [run for run in shown if run["continuity_cost"]]
+    if continued:
+        L.append("| continuity run, program | ostrelle.exe | " + " | ".join(
+            fmt(per_minute(r["continuity_cost"]["program"], r["continuity_cost"]["hz"],
+                           r["continuity_cost"]["seconds"]), 2) if r in continued else "–"
+            for r in shown) + " |")
+    L.append("")
+    return L
+
+
+def hz_of(runs):
+    return next(w["hz"] for run in runs for w in run["cost"].values() if "hz" in w)
+
+
+def memory_section(runs):
+    shown = [run for run in runs if run["memory"]]
+    if not shown:
+        return []
+    L = ["## Memory", "",
+         "The program's memory sampled every 2 s through each continuity run ("
+         + each(shown, lambda r: f"{r['memory']['samples']} samples, {r['memory']['seconds']} s")
+         + f"), from {MEMORY_SETTLE_S} s after the start on (kB):", "",
+         "| | Wine | first | last | lowest | highest | trend (kB/min) |",
+         "|---|---|---:|---:|---:|---:|---:|"]
+    for key, label in (("rss_kb", "resident (VmRSS)"), ("rss_anon_kb", "resident anonymous"),
+                       ("private_kb", "private (clean + dirty)")):
+        for run in shown:
+            v = run["memory"][key]
+            L.append(f"| {label} | {run['wine']} | {v['first']} | {v['last']} | {v['min']} | "
+                     f"{v['max']} | {v['slope_kb_per_min']:+.1f} |")
+    L.append("")
+    return L
+
+
+def hot_path_section(bench):
+    if not bench:
+        return []
+    L = ["## Hot path", "",
+         "`bench_relay` (Google Benchmark, host build, on this machine itself, no Wine; median of "
+         "5 repetitions, CPU time). 320, 640 and 1280 bytes are one recorded buffer of the mono "
+         "22050, stereo 22050 / mono 44100 and stereo 44100 formats. WholePath is what the "
+         "capture callback and the pump do for one block: copy it into the queue, take it out, "
+         "judge it and copy it into a slot.", "",
+         "| benchmark | bytes | ns | GB/s |", "|---|---:|---:|---:|"]
+    for b in bench:
+        L.append(f"| {b['name']} | {b['bytes']} | {b['ns']:.1f} | {b['gbps']:.1f} |")
+    whole = [b for b in bench if b["name"] == "WholePath" and b["bytes"] == 1280]
+    if whole:
+        share = whole[0]["ns"] * (44100 / 320) * 60 / 1e9
+        L += ["", f"At 137.8 blocks a second (row 3) the whole path costs {share * 1000:.2f} ms "
+              "of CPU per minute: the relay's own work is nothing beside what Wine and the sound "
+              "server spend moving the sound."]
+    L.append("")
+    return L
+
+
+def why_section(runs, bench):
+    """Where the program's delay and breaks come from, with this run's figures
+    under each Wine."""
+    traced = [run for run in runs if run["traces"]]
+    if not traced:
+        return []
+    L = ["## Why the program is behind the loopback", "",
+         "`bench/program/relay_trace.cpp` runs the program's own relay code (the same start and "
+         "stop, pump timer, queue, gate and slots, format row 3) with the relay's trace hook "
+         "set, which logs the time of every step. It ran three ways under each Wine: *pump*, as "
+         "the program, over the bursts above; *direct*, over the same bursts, with no pump "
+         "timer: the pump runs in the capture callback the moment a buffer is queued (no wait "
+         "for the pump: the least delay any relay on the wave interface can have here); "
+         "*dense*, as the program, over bursts 5 ms apart, so the gate is held open, every "
+         "block is played and the playback stream never runs dry.", "",
+         "| relay_trace | Wine | onset delay median (ms) | split | late | cut | no free slot | "
+         "age at write median / p90 (ms) | slot held median / p90 / max (ms) |",
+         "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for mode in ("pump", "direct", "dense"):
+        for run in traced:
+            if mode not in run["traces"]:
+                continue
+            r = run["traces"][mode]["result"]
+            v = lambda key: trace_log_value(run, mode, key)  # noqa: E731
+            L.append(f"| {mode} | {run['wine']} | {fmt(trace_median(run, mode))} | "
+                     f"{r['split']}/{r['bursts']} | {r['late']} | {r['cut']} | "
+                     f"{fmt(v('no_slot'), 0)} | {fmt(v('age_median'))} / {fmt(v('age_p90'))} | "
+                     f"{fmt(v('hold_median'))} / {fmt(v('hold_p90'))} / {fmt(v('hold_max'))} |")
+    L.append("")
+    t = lambda mode, key: (lambda run: trace_log_value(run, mode, key))  # noqa: E731
+    pct = lambda run: (100 * trace_log_value(run, "pump", "capture_pairs")  # noqa: E731
+                       if trace_log_value(run, "pump", "capture_pairs") is not None else None)
+    L += [f"- **The pump costs little.** A block waits {each(traced, t('pump', 'age_median'), ' ms')} "
+          f"(median; 90th percentile {each(traced, t('pump', 'age_p90'), ' ms')}) from the capture "
+          "callback to its write: less than one pump period. The pump wakes every "
+          f"{each(traced, t('pump', 'pump_median'), ' ms', 2)} (median; 1st–99th percentile "
+          + each(traced, lambda r: f"{fmt(trace_log_value(r, 'pump', 'pump_p1'), 2)}–"
+                 f"{fmt(trace_log_value(r, 'pump', 'pump_p99'), 2)}", " ms") +
+          f"; longest {each(traced, t('pump', 'pump_max'), ' ms')}). Playing from the callback "
+          "directly gave a median onset delay of "
+          f"{each(traced, lambda r: trace_median(r, 'direct'), ' ms')}; with the pump, "
+          f"{each(traced, lambda r: trace_median(r, 'pump'), ' ms')}, in one run each; single runs of 38 bursts scatter by several ms (the program's own run medians: "
+          + each(traced, lambda r: (f"{delay_of(r, 'program row 3')['low']:.1f}–"
+                                    f"{delay_of(r, 'program row 3')['high']:.1f}")
+                 if delay_of(r, "program row 3") else "–", " ms") +
+          "), so the pump's share is the wait above, which the log measures block by block.",
+          "- **Wine records in steps.** The 7.26 ms buffers reach the callback in clumps: "
+          "some come less than 1 ms after the one before (" + each(traced, pct, " %", 0) +
+          "), the rest a period apart (median "
+          f"{each(traced, t('pump', 'capture_gap_median'), ' ms')}). "
+          "Wine's audio client hands recorded sound over once per period, so a buffer's last "
+          "sample waits up to a period more before anyone can see it.",
+          f"- **Wine's playback stream holds the rest.** A slot comes back "
+          f"{each(traced, t('pump', 'hold_median'), ' ms')} after its write (median; 90th "
+          f"percentile {each(traced, t('pump', 'hold_p90'), ' ms')}). Because the gate writes only "
+          "while there is sound, every burst starts a stream that had run dry: Wine plays the "
+          "first buffer, runs dry again before the next period's buffers are in, and the sound "
+          "server waits to refill before it plays on. That is the *split* count. The last "
+          "buffer of a burst, written after such a stop, may be held until the next burst "
+          "arrives and played with it, about 200 ms late: the *late* count. The *direct* runs "
+          "show the same without the pump, and the loopback never lets its stream run dry."]
+    dense = [run for run in traced if trace_log_value(run, "dense", "no_slot") is not None]
+    if dense:
+        dropped = any(trace_log_value(run, "dense", "no_slot") for run in dense)
+        text = ("- **Five slots are not always enough under Wine.** " if dropped else
+                "- **Five slots were enough in this run.** ")
+        text += (f"With the stream never dry (*dense*) Wine holds a slot "
+                 f"{each(dense, t('dense', 'hold_median'), ' ms')} "
+                f"(median), at most {each(dense, t('dense', 'hold_max'), ' ms')}, while five "
+                "slots hold 36.3 ms of sound; a block that finds no free slot is dropped ("
+                + each(dense, lambda r: f"{trace_log_value(r, 'dense', 'no_slot')} of "
+                       f"{trace_log_value(r, 'dense', 'writes') + trace_log_value(r, 'dense', 'no_slot')}")
+                + ").")
+        programs = [run for run in dense if run["dense"]]
+        if programs:
+            text += (" The program itself, with the gate held open, lost sound ("
+                     + each(programs, lambda r: f"{r['dense']['program']['lost_ms']:.0f} ms of "
+                            f"{r['dense']['program']['bursts'] * 50 / 1000:.1f} s of bursts, "
+                            f"{r['dense']['program']['cut']} of "
+                            f"{r['dense']['program']['bursts']} bursts cut,") + ").")
+        if dropped:
+            text += (" The slot count is part of the design; more slots (or a playback that "
+                     "waits for a free one) would be the remedy, not tried here.")
+        L.append(text)
+    latency = [run for run in traced if "latency10" in run["traces"]]
+    if latency:
+        L.append("- **Much of the rest is the sound server's stream buffer that Wine asks for.** "
+                 "The same program with `PULSE_LATENCY_MSEC=10` in its environment (libpulse "
+                 "then asks for a 10 ms buffer, whatever Wine wanted) has an onset delay of "
+                 + each(latency, lambda r: trace_median(r, "latency10"), " ms") + ", and splits "
+                 + each(latency, lambda r: f"{r['traces']['latency10']['result']['split']} of "
+                        f"{r['traces']['latency10']['result']['bursts']} bursts") +
+                 ". That setting belongs to the user's sound system, not to the program.")
+    costed = [run for run in traced if cost_value(run, "program_relaying", "program") is not None]
+    whole = [b for b in bench if b["name"] == "WholePath" and b["bytes"] == 1280]
+    if costed and whole:
+        L.append("- **The CPU is Wine's.** Relaying, the program spends CPU seconds a minute ("
+                 + each(costed, lambda r: cost_value(r, "program_relaying", "program"), " s", 2)
+                 + "), and wineserver ("
+                 + each(costed, lambda r: cost_value(r, "program_relaying", "wineserver"), " s", 2)
+                 + "): the wave interface's threads, the pump's 200 wake-ups a second and the "
+                 "events between them, while the relay's own work, "
+                 f"{whole[0]['ns']:.0f} ns a block by `bench_relay`, is "
+                 f"{whole[0]['ns'] * 137.8 * 60 / 1e6:.1f} ms a minute. In the tray with no "
+                 "device chosen the program now spends "
+                 + each(costed, lambda r: cost_value(r, "program_idle", "program"), " s", 2)
+                 + " a minute (wineserver, with Wine's own helpers, "
+                 + each(costed, lambda r: cost_value(r, "program_idle", "wineserver"), " s", 2)
+                 + "), where the program before, whose pump ticked for nothing, spent "
+                 + each(costed, lambda r: cost_value(r, "program_idle_baseline", "program"), " s", 2)
+                 + " (wineserver "
+                 + each(costed, lambda r: cost_value(r, "program_idle_baseline", "wineserver"),
+                        " s", 2) + ").")
+    for run in traced:
+        prog3 = delay_of(run, "program row 3")
+        age = trace_log_value(run, "pump", "age_median")
+        std = delay_of(run, "loopback, default latency")
+        if not prog3 or age is None or not std:
+            continue
+        rest = prog3["median"] - 7.26 - age
+        L += ["", f"Under {run['wine']}, of the program's {prog3['median']:.1f} ms (row 3, median) "
+              f"about 7.3 ms is its own recorded buffer, {age:.1f} ms the pump's wait, and the "
+              f"remaining {rest:.0f} ms or so Wine's capture period and playback stream; even the "
+              f"direct relay, with no pump at all, has a median of "
+              f"{fmt(trace_median(run, 'direct'))} ms, and against the loopback at its default "
+              f"latency the program is {std['median'] / prog3['median']:.1f} times faster."]
+    L += ["", "So the 15 ms goal is out of reach for a wave-interface program under these Wines "
+          "with their default buffering: nothing inside the program's own freedom (the pump's "
+          "wake-ups, its thread, the copy) can take more than the pump's few milliseconds off. "
+          "The loopback at latency_msec=1 is the sound server moving sound inside itself, with "
+          "no client buffer and no period.", ""]
+    return L
+
+
+# ---- beside the previous run -----------------------------------------------------------
+
+def key_figures(runs):
+    """The figures a later run is compared with: {Wine: {figure: value}}."""
+    figures = {}
+    for run in runs:
+        f = {}
+        for label in ("program row 3", "program row 1"):
+            d = delay_of(run, label)
+            if d:
+                f[f"onset delay median, {label} (ms)"] = round(d["median"], 1)
+                f[f"onset delay p90, {label} (ms)"] = round(d["p90"], 1)
+        for name, result in (("continuity", run["continuity"]), ("gate held open", run["dense"])):
+            if result:
+                p = result["program"]
+                f[f"{name}: bursts / missing / cut / split / late"] = " / ".join(
+                    str(p[k]) for k in ("bursts", "missing", "cut", "split", "late"))
+                f[f"{name}: sound lost (ms)"] = round(p["lost_ms"])
+        if trace_log_value(run, "dense", "no_slot") is not None:
+            f["relay_trace dense: blocks with no free slot"] = (
+                f"{trace_log_value(run, 'dense', 'no_slot')} of "
+                f"{trace_log_value(run, 'dense', 'writes') + trace_log_value(run, 'dense', 'no_slot')}")
+        for window, label in (("program_relaying", "relaying"), ("program_idle", "tray, no device")):
+            for process in ("program", "wineserver"):
+                v = cost_value(run, window, process)
+                if v is not None:
+                    f[f"CPU s/min {label}: {process}"] = round(v, 2)
+        if run["memory"]:
+            m = run["memory"]["rss_kb"]
+            f["resident memory, first–last (kB)"] = f"{m['first']}–{m['last']}"
+        figures[run["wine"]] = f
+    return figures
+
+
+def summary_record(runs):
+    """What docs/performance.json keeps of this run for the next one."""
+    first = runs[0]["facts"]
+    times = [t for run in runs for p in run["phases"].values() for t in (p["started"], p["ended"])]
+    return {"date": f"{when(min(times)):%Y-%m-%d}" if times else "",
+            "machine": f"{first['cores']} cores, {first['cpu']}",
+            "load": {run["wine"]: load_summary(run["load"]) for run in runs},
+            "figures": key_figures(runs)}
+
+
+def previous_section(previous, now):
+    """The key figures beside those of the run before (PREVIOUS, the
+    docs/performance.json this run replaces), Wine for Wine."""
+    if not previous:
+        return []
+    L = ["## Beside the previous run", "",
+         f"The previous run ({previous['date']}, {previous['machine']}) beside this one "
+         f"({now['date']}, {now['machine']}), for each Wine both measured; the 1-minute load "
+         "average's median through each run is in the last row. A figure that moved with the "
+         "load moved with the machine, not the program.", "",
+         "| figure | Wine | previous | now |", "|---|---|---:|---:|"]
+    for wine, figures in now["figures"].items():
+        before = previous["figures"].get(wine)
+        if not before:
+            continue
+        for name, value in figures.items():
+            if name in before:
+                L.append(f"| {name} | {wine} | {before[name]} | {value} |")
+        old, new = previous["load"].get(wine), now["load"].get(wine)
+        if old and new:
+            L.append(f"| 1-minute load average, median | {wine} | {old['median']:.1f} | "
+                     f"{new['median']:.1f} |")
+    L.append("")
+    return L
 
 
 def report(args):
     out = args.out
-    delays = delay_summary(delay_runs(out))
-    traces = trace_summary(out)
-    cost = cost_summary(out)
-    cont_path = os.path.join(out, "continuity.json")
-    continuity = load(cont_path) if os.path.exists(cont_path) else None
-    cont_cost_path = os.path.join(out, "continuity-cost.json")
-    cont_cost = load(cont_cost_path) if os.path.exists(cont_cost_path) else None
-    dense_path = os.path.join(out, "dense.json")
-    dense = load(dense_path) if os.path.exists(dense_path) else None
-    memory = memory_summary(out)
+    runs = [run for run in (wine_run(out, release) for release in RELEASES) if run]
+    if not runs:
+        sys.exit(f"report: no Wine's run in {out} (measure writes OUT/RELEASE)")
+    programs = optional(os.path.join(out, "programs", "programs.json"))
     bench = bench_summary(out)
-    m = machine()
-    today = datetime.date.today().isoformat()
-
-    by = {d["label"]: d for d in delays}
-    L = []
-    L += ["# Performance", "",
-          "Measured with `bench/program/measure` (see its header for the options) on "
-          f"{today}: {m['cores']} cores, {m['cpu']}, {m['wine']}, PulseAudio "
-          f"{m['pulse'].split()[-1] if m['pulse'] else '?'}, Linux {m['kernel']}. The machine was "
-          f"shared with other work (load average {m['load'][0]:.1f} at the end), so the CPU "
-          "figures carry some noise.", "",
-          "The program runs under Wine as the 64-bit build (`win64` preset). Everything is "
-          "measured in the private rig (`rig/`, with its probe), which runs all it starts at "
-          "the sound server's priority: every device is a two-channel "
-          "slice of one null sink, and one recording of its monitor holds the recording device "
-          "(Mic_In, whose monitor is the default recording device) and every playback device "
-          "on one sample clock. The program relays Mic_In to Cable_Out; at the same time "
-          "module-loopback relays Mic_In to Loop_Std (default latency) and to Loop_Low "
-          "(latency_msec=1). Delays are measured from Mic_In's own slice, so the rig's own "
-          "path into the recording device is not in them; what remains is the relay, from "
-          "the moment the sound is in the recording device to the moment it is in the "
-          "playback device.", "",
-          "The signal is bursts of noise, 50 ms long every 250 ms, each one different, so "
-          "every piece of sound at an output is traced back to the samples of the input it "
-          "came from (`e2e/tools/bursts.py`, the analyser the tests use too). Between bursts the input is silent, so the "
-          "program's gate closes and its playback stops each time: the hardest case for the "
-          "playback stream.", ""]
-
-    if delays:
-        L += ["## Delay", "",
-              "Onset delay: from a burst's first sample in the input to its first sound at "
-              "the output. Median of the per-run medians, with the lowest and highest run "
-              "median, and the 10th and 90th percentile of all bursts pooled.", "",
-              "| relay | runs | bursts | median (ms) | run medians (ms) | p10–p90 (ms) | "
-              "× loopback default | × loopback 1 ms |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|"]
-        std = by.get("loopback, default latency")
-        low = by.get("loopback, latency_msec=1")
-        for d in delays:
-            L.append(f"| {d['label']} | {d['runs']} | {d['bursts']} | {d['median']:.1f} | "
-                     f"{d['low']:.1f}–{d['high']:.1f} | {d['p10']:.1f}–{d['p90']:.1f} | "
-                     f"{d['median'] / std['median']:.2f} | {d['median'] / low['median']:.2f} |")
-        L += ["", "![Delay distributions](performance-delay.png)", ""]
-
-    if continuity:
-        seconds = cont_cost["seconds"] if cont_cost else continuity["program"]["bursts"] * 0.25
-        L += ["## Continuity", "",
-              f"One run of {continuity['program']['bursts']} bursts ({seconds / 60:.1f} "
-              "minutes of recording), program at format row 3 and both loopbacks at once. A burst is "
-              "*missing* when none of it arrived, *cut* when more than 2 ms of it never "
-              "arrived, *doubled* when more than 2 ms of it arrived twice, *split* when it "
-              "arrived in more than one piece (the output fell silent inside it), *late* when "
-              "a piece of it arrived more than 100 ms after its first piece. *Extra* pieces "
-              "match no burst of the input; *specks* are pieces under 2 ms, too short to trace.",
-              ""]
-        L += continuity_table(continuity)
-        L.append("")
-    if dense:
-        L += ["The same with the gate held open: bursts 5 ms apart, so no recorded "
-              "buffer is quiet, every block is played and the playback stream never runs "
-              f"dry, as with continuous loud sound ({dense['program']['bursts']} bursts, "
-              "20 s):", ""]
-        L += continuity_table(dense)
-        L.append("")
-
-    if cost:
-        prog = cost.get("program_relaying", {})
-        idle = cost.get("program_idle", {})
-        alone = cost.get("server_alone", {})
-        pulse_extra = lambda name: (cost[name]["pulse"] - alone["pulse"]) if name in cost else None
-        L += ["## CPU", "",
-              f"CPU seconds per minute (user + system, from /proc/PID/stat), each over "
-              f"{int(prog.get('seconds', 0))} s while the bursts play into Mic_In. The sound "
-              "server's share is its CPU in that window less its CPU with nothing relaying; "
-              "wineserver is the rig's own Wine server, which serves only the program and "
-              "Wine's idle helpers.", "",
-              "| what | process | CPU s/min |", "|---|---|---:|",
-              f"| program relaying, row 3 | ostrelle.exe (all threads) | {fmt(prog.get('program'), 2)} |",
-              f"| program relaying, row 3 | wineserver | {fmt(prog.get('wineserver'), 2)} |",
-              f"| program relaying, row 3 | PulseAudio, its two streams | {fmt(pulse_extra('program_relaying'), 2)} |",
-              f"| program idle, no device chosen | ostrelle.exe | {fmt(idle.get('program'), 2)} |",
-              f"| program idle, no device chosen | wineserver | {fmt(idle.get('wineserver'), 2)} |",
-              f"| loopback, default latency | PulseAudio, the module | {fmt(pulse_extra('loopback'), 2)} |",
-              f"| loopback, latency_msec=1 | PulseAudio, the module | {fmt(pulse_extra('loopback_1ms'), 2)} |",
-              f"| nothing relaying | PulseAudio | {fmt(alone.get('pulse'), 2)} |"]
-        if cont_cost:
-            L.append(f"| continuity run ({cont_cost['seconds'] / 60:.0f} min), program | "
-                     f"ostrelle.exe | {fmt(per_minute(cont_cost['program'], cont_cost['hz'], cont_cost['seconds']), 2)} |")
-        L.append("")
-
-    if memory:
-        L += ["## Memory", "",
-              f"The program's memory sampled every 2 s through the continuity run "
-              f"({memory['samples']} samples, {memory['seconds']} s), from {MEMORY_SETTLE_S} s "
-              "after the start on (kB):", "",
-              "| | first | last | lowest | highest | trend (kB/min) |",
-              "|---|---:|---:|---:|---:|---:|"]
-        for key, label in (("rss_kb", "resident (VmRSS)"), ("rss_anon_kb", "resident anonymous"),
-                           ("private_kb", "private (clean + dirty)")):
-            v = memory[key]
-            L.append(f"| {label} | {v['first']} | {v['last']} | {v['min']} | {v['max']} | "
-                     f"{v['slope_kb_per_min']:+.1f} |")
-        L.append("")
-
-    if bench:
-        L += ["## Hot path", "",
-              "`bench_relay` (Google Benchmark, host build, median of 5 repetitions, CPU time). "
-              "320, 640 and 1280 bytes are one recorded buffer of the mono 22050, "
-              "stereo 22050 / mono 44100 and stereo 44100 formats. WholePath is what the "
-              "capture callback and the pump do for one block: copy it into the queue, take "
-              "it out, judge it and copy it into a slot.", "",
-              "| benchmark | bytes | ns | GB/s |", "|---|---:|---:|---:|"]
-        for b in bench:
-            L.append(f"| {b['name']} | {b['bytes']} | {b['ns']:.1f} | {b['gbps']:.1f} |")
-        whole = [b for b in bench if b["name"] == "WholePath" and b["bytes"] == 1280]
-        if whole:
-            share = whole[0]["ns"] * (44100 / 320) * 60 / 1e9
-            L += ["", f"At 137.8 blocks a second (row 3) the whole path costs "
-                  f"{share * 1000:.2f} ms of CPU per minute: the relay's own work is "
-                  "nothing beside what Wine and the sound server spend moving the sound."]
-        L.append("")
-
-    L += why_section(by, traces, dense, cost, bench)
-
+    record = summary_record(runs)
+    previous = None
+    if args.docs:
+        previous = optional(os.path.join(args.docs, "performance.json"))
+    L = header(runs, programs)
+    L += delay_section(runs)
+    L += continuity_section(runs)
+    L += cpu_section(runs, programs)
+    L += memory_section(runs)
+    L += hot_path_section(bench)
+    L += why_section(runs, bench)
+    L += previous_section(previous, record)
     text = "\n".join(L) + "\n"
     print(text)
     if args.docs:
         with open(os.path.join(args.docs, "performance.md"), "w") as f:
             f.write(text)
-        plot(delays, traces, continuity, os.path.join(args.docs, "performance-delay.png"))
-
-
-def why_section(by, traces, dense, cost, bench):
-    """Where the program's delay and breaks come from, with this run's figures."""
-    L = ["## Why the program is behind the loopback", ""]
-    t = {k: v for k, v in traces.items()}
-    med = lambda mode: (float(np.median(t[mode]["result"]["onset_ms"]))
-                        if mode in t and t[mode]["result"]["onset_ms"] else None)
-    log = lambda mode, key: t[mode]["log"][key] if mode in t and t[mode]["log"] else None
-    L += ["`bench/program/relay_trace.cpp` runs the program's own relay code (the same "
-          "start and stop, pump timer, queue, gate and slots, format row 3) with the relay's "
-          "trace hook set, which logs the time of every step. It ran three ways: *pump*, as "
-          "the program, over the bursts above; *direct*, over the same bursts, with no pump "
-          "timer: the pump runs in the capture callback the moment a buffer is queued (no "
-          "wait for the pump: the least delay any relay on the wave interface can have "
-          "here); *dense*, as the program, over bursts 5 ms apart, so the gate is held open, "
-          "every block is played and the playback stream never runs dry.", "",
-          "| relay_trace | onset delay median (ms) | split | late | cut | no free slot | "
-          "age at write median / p90 (ms) | slot held median / p90 / max (ms) |",
-          "|---|---:|---:|---:|---:|---:|---:|---:|"]
-    for mode in ("pump", "direct", "dense"):
-        if mode not in t:
-            continue
-        r = t[mode]["result"]
-        L.append(f"| {mode} | {fmt(med(mode))} | {r['split']}/{r['bursts']} | {r['late']} | "
-                 f"{r['cut']} | {fmt(log(mode, 'no_slot'), 0)} | "
-                 f"{fmt(log(mode, 'age_median'))} / {fmt(log(mode, 'age_p90'))} | "
-                 f"{fmt(log(mode, 'hold_median'))} / {fmt(log(mode, 'hold_p90'))} / "
-                 f"{fmt(log(mode, 'hold_max'))} |")
-    L.append("")
-    prog3 = by.get("program row 3", {}).get("median")
-    row3 = by.get("program row 3")
-    spread = f"{row3['low']:.1f}–{row3['high']:.1f} ms" if row3 else "–"
-    L += [f"- **The pump costs little.** A block waits {fmt(log('pump', 'age_median'))} ms "
-          f"(median; 90th percentile {fmt(log('pump', 'age_p90'))} ms) from the capture "
-          "callback to its write: less than one pump period. The pump wakes every "
-          f"{fmt(log('pump', 'pump_median'), 2)} ms (1st–99th percentile "
-          f"{fmt(log('pump', 'pump_p1'), 2)}–{fmt(log('pump', 'pump_p99'), 2)} ms, longest "
-          f"{fmt(log('pump', 'pump_max'))} ms): Wine's multimedia timer keeps its period well. "
-          f"Playing from the callback directly gave {fmt(med('direct'))} ms against "
-          f"{fmt(med('pump'))} ms with the pump in one run each; single runs of 38 bursts "
-          f"scatter by several ms (the program's own runs: {spread}), so the pump's share "
-          "is the wait above, which the log measures block by block.",
-          f"- **Wine records in 10 ms steps.** The 7.26 ms buffers reach the callback in "
-          f"clumps: {fmt(100 * log('pump', 'capture_pairs') if log('pump', 'capture_pairs') is not None else None, 0)} % "
-          "of them come less than 1 ms after the one before, the rest "
-          f"{fmt(log('pump', 'capture_gap_median'))} ms apart (median). Wine's audio client "
-          "hands recorded sound over once per 10 ms period, so a buffer's last sample waits "
-          "up to a period more before anyone can see it: about 7.3 ms for the buffer to "
-          "fill plus 0–10 ms for the period.",
-          f"- **Wine's playback stream holds the rest.** A slot comes back "
-          f"{fmt(log('pump', 'hold_median'))} ms after its write (median, "
-          f"{fmt(log('pump', 'hold_p90'))} ms at the 90th percentile). Because the gate "
-          "writes only while there is sound, every burst starts a stream that had run dry: "
-          "Wine plays the first buffer, runs dry again before the next period's buffers are "
-          "in, and the sound server waits to refill before it plays on. That is the *split* "
-          "count. The last buffer of a burst, written after such a stop, is held until the "
-          "next burst arrives and is played with it, about 200 ms late: the *late* count. "
-          "Both happen in *direct* too, without the pump, and hardly ever in "
-          "*dense*, where the stream never runs dry; the loopback never lets its stream run "
-          "dry either.",
-          ]
-    if "dense" in t and log("dense", "no_slot") is not None:
-        text = (f"- **Five slots are not always enough under Wine.** With the stream never "
-                f"dry (*dense*) Wine holds a slot {fmt(log('dense', 'hold_median'))} ms "
-                f"(median), up to {fmt(log('dense', 'hold_max'))} ms, while five slots "
-                f"hold 36.3 ms of sound: {log('dense', 'no_slot')} blocks of "
-                f"{log('dense', 'writes') + log('dense', 'no_slot')} found no free slot and were "
-                "dropped.")
-        if dense:
-            d = dense["program"]
-            text += (f" The program itself, with the gate held open, lost "
-                     f"{d['lost_ms']:.0f} ms of {d['bursts'] * 50 / 1000:.1f} s of bursts and "
-                     f"cut {d['cut']} of {d['bursts']}.")
-        text += (" The slot count is part of the design; more slots (or a playback that "
-                 "waits for a free one) would be the remedy, not tried here.")
-        L.append(text)
-    if "latency10" in t:
-        r = t["latency10"]["result"]
-        L.append(f"- **Much of the rest is the sound server's stream buffer that Wine asks "
-                 f"for.** The same program with `PULSE_LATENCY_MSEC=10` in its environment "
-                 f"(libpulse then asks for a 10 ms buffer, whatever Wine wanted) has an onset "
-                 f"delay of {fmt(med('latency10'))} ms, but splits {r['split']} of "
-                 f"{r['bursts']} bursts and cuts {r['cut']}. That setting belongs to the "
-                 "user's sound system, not to the program.")
-    idle = (cost or {}).get("program_idle", {})
-    alone = (cost or {}).get("server_alone", {}).get("pulse")
-    pulse_extra = lambda name: (cost[name]["pulse"] - alone
-                                if alone is not None and name in cost else None)
-    relaying = (cost or {}).get("program_relaying", {})
-    whole = [b for b in bench if b["name"] == "WholePath" and b["bytes"] == 1280]
-    if idle.get("program") is not None and relaying.get("program") is not None and whole:
-        per_tick = idle["program"] / (200 * 60) * 1e6
-        L.append(f"- **The CPU is Wine's too.** Idle, with no device, the program spends "
-                 f"{idle['program']:.2f} s a minute on 12000 pump ticks, about {per_tick:.0f} µs "
-                 "a tick, and wineserver another "
-                 f"{fmt(idle.get('wineserver'), 2)} s: each tick is the multimedia timer's "
-                 "thread waking, an event signalled and a worker woken, and Wine 8 passes "
-                 "every one of those through wineserver. Relaying adds the wave interface's "
-                 f"threads (program {relaying['program']:.2f} s a minute in all), while the "
-                 f"relay's own work, {whole[0]['ns']:.0f} ns a block by `bench_relay`, is "
-                 f"{whole[0]['ns'] * 137.8 * 60 / 1e6:.1f} ms a minute. The loopback at its "
-                 "default latency wakes a few times a second inside the sound server and costs "
-                 f"it {fmt(pulse_extra('loopback'), 2)} s a minute; at 1 ms it costs "
-                 f"{fmt(pulse_extra('loopback_1ms'), 2)} s, against "
-                 f"{fmt(pulse_extra('program_relaying'), 2)} s for the program's two streams.")
-    if prog3 is not None and log("pump", "age_median") is not None:
-        rest = prog3 - 7.26 - 5.0 - log("pump", "age_median")
-        L += ["",
-              f"So of the program's {prog3:.1f} ms (row 3, median) about 7.3 ms is its own "
-              "recorded buffer, about 5 ms on average Wine's capture period, "
-              f"{log('pump', 'age_median'):.1f} ms the pump's wait, and the remaining "
-              f"{rest:.0f} ms or so Wine's playback stream. The 15 ms goal is out of reach for "
-              "a wave-interface program under this Wine with its default buffering: even "
-              f"the direct relay, with no pump at all, has a median of {fmt(med('direct'))} ms. "
-              "Nothing inside the program's own freedom (the pump's wake-ups, its thread, "
-              "the copy) can take more than the pump's few milliseconds off. The loopback "
-              "at latency_msec=1 is the sound server moving sound inside itself, with no "
-              "client buffer and no period; against the loopback at its default latency "
-              f"the program is {by['loopback, default latency']['median'] / prog3:.1f} times "
-              "faster."]
-    L.append("")
-    return L
+        with open(os.path.join(args.docs, "performance.json"), "w") as f:
+            json.dump(record, f, indent=1, ensure_ascii=False)
+            f.write("\n")
+        plot(runs, os.path.join(args.docs, "performance-delay.png"))
 
 
 def continuity_failures(out):
