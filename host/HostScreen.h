@@ -28,4 +28,8 @@ int WindowsMade();
 // the desktop's heap is used up.
 void FailWindowCreation(int count);
 
+// The next `count` calls of GetMonitorInfoA fail, as they do for a monitor
+// unplugged after its handle was taken.
+void FailMonitorInfo(int count);
+
 } // namespace screen

@@ -49,6 +49,7 @@ struct Screen {
     std::vector<screen::Monitor> monitors{WholeScreen};
     int made = 0;
     int failures = 0;
+    int monitorInfoFailures = 0;
     std::uintptr_t lastHandle = 0x10000;
 };
 
@@ -188,6 +189,7 @@ void Reset(const std::vector<Monitor>& monitors) {
     state.monitors = monitors.empty() ? std::vector<Monitor>{WholeScreen} : monitors;
     state.made = 0;
     state.failures = 0;
+    state.monitorInfoFailures = 0;
 }
 
 void SetWorkArea(std::size_t monitor, const RECT& work) {
@@ -206,6 +208,12 @@ void FailWindowCreation(int count) {
     Screen& state = TheScreen();
     std::lock_guard guard(state.lock);
     state.failures = count;
+}
+
+void FailMonitorInfo(int count) {
+    Screen& state = TheScreen();
+    std::lock_guard guard(state.lock);
+    state.monitorInfoFailures = count;
 }
 
 } // namespace screen
@@ -404,6 +412,10 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     const auto index = reinterpret_cast<std::uintptr_t>(monitor);
     if (index == 0 || index > state.monitors.size() || info->cbSize != sizeof(MONITORINFO))
         return FALSE;
+    if (state.monitorInfoFailures > 0) {
+        --state.monitorInfoFailures;
+        return FALSE;
+    }
     const screen::Monitor& found = MonitorAt(state, monitor);
     info->rcMonitor = found.area;
     info->rcWork = found.work;

@@ -172,4 +172,16 @@ TEST_F(RestoredPlace, WithoutAWindowToReadTheOriginOffThePlacementIsTakenFromThe
     EXPECT_EQ(Text(place.Of(form)), Text(onMain)) << "not read again";
 }
 
+// A monitor unplugged between taking its handle and asking for its work
+// area: the placement is taken from the screen's corner, and the origin is
+// read when the monitor answers again.
+TEST_F(RestoredPlace, AMonitorThatDoesNotAnswerLeavesThePlacementMeasuredFromTheScreensCorner) {
+    const RECT onMain{200, 150, 600, 300};
+    const HWND form = MakeForm(onMain);
+    ShowWindow(form, SW_MINIMIZE);
+    screen::FailMonitorInfo(1);
+    EXPECT_EQ(Text(place.Of(form)), Text(Moved(onMain, -40, -30)));
+    EXPECT_EQ(Text(place.Of(form)), Text(onMain)) << "not read again";
+}
+
 } // namespace
