@@ -160,28 +160,27 @@ TEST_F(RestoredPlace, TheOriginIsReadOnceForEachMonitorAndAgainWhenItsWorkAreaCh
     EXPECT_EQ(screen::WindowsMade() - made, 3);
 }
 
-// Where the window to read the origin off cannot be made, a placement is
-// taken as measured from the screen's corner, as Wine measures it, and the
-// origin is read the next time it is needed.
-TEST_F(RestoredPlace, WithoutAWindowToReadTheOriginOffThePlacementIsTakenFromTheScreensCorner) {
+// Where the origin cannot be read (the window to read it off cannot be made,
+// or the monitor, unplugged after its handle was taken, does not answer for
+// its work area), a placement is taken as measured from the screen's corner,
+// as Wine measures it, and the origin is read the next time it is needed.
+TEST_F(RestoredPlace, WhereTheOriginCannotBeReadThePlacementIsTakenFromTheScreensCorner) {
+    const struct {
+        const char* what;
+        void (*fail)(int count);
+    } causes[] = {{"no window to read it off", screen::FailWindowCreation},
+                  {"a monitor that does not answer", screen::FailMonitorInfo}};
     const RECT onMain{200, 150, 600, 300};
-    const HWND form = MakeForm(onMain);
-    ShowWindow(form, SW_MINIMIZE);
-    screen::FailWindowCreation(1);
-    EXPECT_EQ(Text(place.Of(form)), Text(Moved(onMain, -40, -30)));
-    EXPECT_EQ(Text(place.Of(form)), Text(onMain)) << "not read again";
-}
-
-// A monitor unplugged between taking its handle and asking for its work
-// area: the placement is taken from the screen's corner, and the origin is
-// read when the monitor answers again.
-TEST_F(RestoredPlace, AMonitorThatDoesNotAnswerLeavesThePlacementMeasuredFromTheScreensCorner) {
-    const RECT onMain{200, 150, 600, 300};
-    const HWND form = MakeForm(onMain);
-    ShowWindow(form, SW_MINIMIZE);
-    screen::FailMonitorInfo(1);
-    EXPECT_EQ(Text(place.Of(form)), Text(Moved(onMain, -40, -30)));
-    EXPECT_EQ(Text(place.Of(form)), Text(onMain)) << "not read again";
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.what);
+        TRestoredPlace fresh;
+        const HWND form = MakeForm(onMain);
+        ShowWindow(form, SW_MINIMIZE);
+        cause.fail(1);
+        EXPECT_EQ(Text(fresh.Of(form)), Text(Moved(onMain, -40, -30)));
+        EXPECT_EQ(Text(fresh.Of(form)), Text(onMain)) << "not read again";
+        DestroyWindow(form);
+    }
 }
 
 } // namespace
