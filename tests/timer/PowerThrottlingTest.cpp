@@ -8,6 +8,7 @@
 #include "HiResTim.h"
 #include "HostObjects.h"
 #include "HostProcess.h"
+#include "Relay.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST_F(PowerThrottling, TheProcessAsksToKeepItsTimerResolutionWhereTheSystemCan)
     }
 }
 
-// Whatever the system answered, the pump's timer asks for its 5 ms as before.
+// Whatever the system answered, the pump's timer, set up as the program sets
+// it up, asks for its 5 ms as before (held: it never fires here).
 TEST_F(PowerThrottling, ThePumpTimerAsksForItsFiveMillisecondsWhateverTheAnswer) {
     HostHoldTimers(true);
     for (const TSystemCase& c : Systems) {
@@ -67,10 +69,7 @@ TEST_F(PowerThrottling, ThePumpTimerAsksForItsFiveMillisecondsWhateverTheAnswer)
         HostSetProcessInformationAs(c.system);
         KeepTimerResolutionWhileHidden();
         THiResTimer timer;
-        timer.SetInterval(5);
-        timer.SetResolution(5);
-        int ticks = 0;
-        timer.SetOnTimer([&](void*) { ++ticks; });
+        SetUpPumpTimer(timer);
         timer.SetEnabled(true);
         const auto live = HostLiveTimers();
         ASSERT_EQ(live.size(), 1u);
