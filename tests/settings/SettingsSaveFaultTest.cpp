@@ -112,9 +112,7 @@ TEST_F(SettingsSaveFault, AFailedStepLeavesTheOldFileByteForByte) {
 
                 SaveFailing(c);
                 EXPECT_EQ(Content(), Before);
-                EXPECT_EQ(GetFileAttributesW(Ini.c_str()), attributes == FILE_ATTRIBUTE_HIDDEN
-                                                               ? FILE_ATTRIBUTE_HIDDEN
-                                                               : FILE_ATTRIBUTE_NORMAL);
+                EXPECT_EQ(GetFileAttributesW(Ini.c_str()), attributes);
                 EXPECT_EQ(Folder.Names(), OnlyTheSettings);
                 EXPECT_EQ(HostOpenHandles(), handles) << "a handle was left open";
 

@@ -82,7 +82,7 @@ TEST_F(SettingsSave, AReadOnlyFileIsRefusedAsBeforeAndKeptAsItWas) {
                 WriteSettingStr(Ini, "OutDevice", "");
             else
                 WriteSettingInt64(Ini, "Format", 3);
-            FAIL() << "a read-only file was written";
+            ADD_FAILURE() << "a read-only file was written";
         } catch (const EFileError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + Utf8Text(Ini) + "\". " +
                                                      SystemText(ERROR_ACCESS_DENIED) + ".");
@@ -135,7 +135,7 @@ TEST_F(SettingsSave, AFolderNamedInAnyScriptHoldsTheSettings) {
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
         try {
             WriteSettingInt64(folder, "Format", 1);
-            FAIL() << "a folder was written as a file";
+            ADD_FAILURE() << "a folder was written as a file";
         } catch (const EFileError& error) {
             EXPECT_NE(std::string(error.what()).find("\"" + Utf8Text(folder) + "\""),
                       std::string::npos)

@@ -137,7 +137,7 @@ TEST_F(ApplicationLoop, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
 
 // An error's text is UTF-8, so that it can name a file in a folder the code
 // page cannot spell: the box shows it as it is.
-TEST_F(ApplicationLoop, AnErrorsTextIsShownAsWrittenWhateverTheCodePage) {
+TEST_F(ApplicationLoop, AnErrorsUtf8TextIsShownAsWritten) {
     TMessageBoxWatch watch;
     ASSERT_TRUE(watch.Hooked());
     auto& form = app->CreateForm<TTestForm>();

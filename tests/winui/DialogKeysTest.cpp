@@ -1,5 +1,6 @@
 // The form's keys: Tab through the controls in tab order, Enter and Esc
 // pressing the right button for wherever the focus is.
+#include "Handles.h"
 #include "TestForm.h"
 
 #include <gtest/gtest.h>
@@ -103,14 +104,13 @@ TEST_F(DialogKeys, TheFocusedButtonLooksLikeTheDefaultOne) {
 
 TEST_F(DialogKeys, TheFocusComesBackToWhereItWasWhenTheFormIsActivatedAgain) {
     Focus(form->Button3.Handle());
-    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                                 nullptr, nullptr, nullptr);
-    SetActiveWindow(other);
+    const UniqueWindow other(CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                             nullptr, nullptr, nullptr, nullptr));
+    SetActiveWindow(other.get());
     app->ProcessMessages();
     SetActiveWindow(form->Handle());
     app->ProcessMessages();
     EXPECT_EQ(GetFocus(), form->Button3.Handle());
-    DestroyWindow(other);
 }
 
 // Activated while minimised, the form gives no control the focus, as
@@ -143,9 +143,9 @@ TEST_F(DialogKeys, AFormActivatedWhileMinimisedGetsItsFocusBackWhenRestored) {
     form->Edit2.AddItem("2Chanel,44100Hz,16bits");
     form->Edit2.SetItemIndex(0);
     Focus(form->Edit2.Handle());
-    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                                 nullptr, nullptr, nullptr);
-    SetActiveWindow(other);
+    const UniqueWindow other(CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                             nullptr, nullptr, nullptr, nullptr));
+    SetActiveWindow(other.get());
     app->ProcessMessages();
     ASSERT_NE(GetActiveWindow(), form->Handle());
 
@@ -162,7 +162,6 @@ TEST_F(DialogKeys, AFormActivatedWhileMinimisedGetsItsFocusBackWhenRestored) {
     app->ProcessMessages();
     ASSERT_FALSE(IsIconic(form->Handle()));
     EXPECT_EQ(GetFocus(), form->Edit2.Handle()) << "the focus did not come back";
-    DestroyWindow(other);
 }
 
 } // namespace

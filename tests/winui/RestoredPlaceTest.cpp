@@ -146,7 +146,7 @@ TEST_F(RestoredPlace, TheOriginIsReadOnceForEachMonitorAndAgainWhenItsWorkAreaCh
     // As a tray click asks: where it is, twice, and a move.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Text(place.Of(first)), Text(onMain));
-        place.Set(first, Moved(place.Of(first), 0, 0));
+        place.Set(first, place.Of(first));
     }
     EXPECT_EQ(screen::WindowsMade() - made, 1) << "read more than once on one monitor";
     EXPECT_EQ(Text(place.Of(second)), Text(onSecond));
