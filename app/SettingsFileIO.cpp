@@ -18,9 +18,11 @@
 // the backup's name, from where it is moved back. After a failure the new
 // file is removed; after a success, the backup.
 //
-// Attributes. Windows' ReplaceFileW gives the new content the replaced file's
-// attributes; Wine's keeps the new file's own. The new file is therefore made
-// with the old one's hidden and system attributes, and keeps them under both.
+// Attributes. ReplaceFileW's documentation lists what the replaced file
+// passes on without naming the hidden and system attributes (only its
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 text speaks of "attributes" inherited);
+// Wine's keeps the new file's own. The new file is therefore made with the
+// old one's hidden and system attributes, and keeps them either way.
 // (Opened in place with CREATE_ALWAYS and no such attributes, as it once was,
 // a hidden or system file is refused with "Access is denied".) A read-only
 // file, and a folder, are refused before anything is written, with the error
@@ -142,6 +144,9 @@ void SaveSettingsText(const WideString& fileName, std::string_view text) {
     const DWORD kept = exists ? existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0;
 
     TNewFile newFile(fileName + WideAscii(".new"));
+    // One a crash left behind may be hidden from an earlier save: made anew
+    // over it without those attributes, it would be refused every time.
+    DeleteFileW(newFile.Name().c_str());
     {
         const UniqueHandle file =
             OwnedFile(CreateFileW(newFile.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

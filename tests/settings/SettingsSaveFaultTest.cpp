@@ -135,6 +135,20 @@ TEST_F(SettingsSaveFault, AFailedReplaceTakesAwayABackupAnEarlierSaveLeft) {
     EXPECT_EQ(Folder.Names(), OnlyTheSettings);
 }
 
+// A crash between the write and the replace leaves the new file beside the
+// settings, hidden if the settings were hidden then: a later save of a file
+// no longer hidden still goes through.
+TEST_F(SettingsSaveFault, ANewFileACrashLeftHiddenDoesNotStandInTheWayOfTheNextSave) {
+    WriteBytes(PathOf(Ini), Before);
+    const WideString leftOver = Folder.File(u"settings.ini.new");
+    WriteBytes(PathOf(leftOver), "; cut off\r\n");
+    ASSERT_TRUE(SetFileAttributesW(leftOver.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteSettingInt64(Ini, "Format", 3);
+    EXPECT_EQ(Content(), "; mine\r\nOutDevice=Speakers\r\nFormat=3\r\n");
+    EXPECT_EQ(GetFileAttributesW(Ini.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Folder.Names(), OnlyTheSettings);
+}
+
 TEST_F(SettingsSaveFault, AFailedFirstSaveLeavesNoFile) {
     for (const TFaultCase& c : CreateFaults) {
         SCOPED_TRACE(c.what);
