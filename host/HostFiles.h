@@ -27,7 +27,9 @@ void HostFailFileCall(THostFileCall call, DWORD error);
 void HostClearFileFaults();
 
 // What ReplaceFileW leaves on the replaced file's name: the replacement's
-// content with the replaced file's attributes, as Windows documents
-// (Replaced), or with the replacement's own, as Wine does (Replacement).
+// content with the replaced file's attributes (Replaced: what the text of
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 speaks of, the documentation naming no
+// attribute otherwise), or with the replacement's own, as Wine does
+// (Replacement). The program must be right under either.
 enum class THostReplacedAttributes { Replaced, Replacement };
 void HostReplaceFileAttributes(THostReplacedAttributes kept);

@@ -104,6 +104,8 @@ void TApplication::DispatchOne(MSG& message) {
 
 // An error's text is UTF-8, so that it can name what it is about as it is (a
 // file in a folder the code page cannot spell): it is shown in wide text.
+// The caption is the form's title, code-page text like every caption, read
+// as UTF-8 here: the same for the program's ASCII title.
 void TApplication::HandleException() noexcept {
     const char* text = "An unexpected error occurred";
     try {
