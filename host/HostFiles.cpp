@@ -468,10 +468,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
         return Fail(found.error);
     if (found.directory)
         NotModelled(call, "the attributes of a folder");
-    attributes &= KeptAttributes;
-    if (setxattr(path.c_str(), AttributesName, &attributes, sizeof attributes, 0) != 0)
-        NotModelled(call, std::string("a file system that keeps no extended attributes (") +
-                              std::strerror(errno) + ")");
+    StoreAttributes(path, attributes, call);
     return TRUE;
 }
 
@@ -541,7 +538,8 @@ BOOL ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD f
                   LPVOID exclude, LPVOID reserved) {
     constexpr const char* call = "ReplaceFileW";
     if ((flags & ~(REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS)) != 0)
-        NotModelled(call, "REPLACEFILE_WRITE_THROUGH, which the documentation calls unsupported");
+        NotModelled(call, "a flag beyond the two IGNORE flags (REPLACEFILE_WRITE_THROUGH, the "
+                          "documentation says, is not supported)");
     if (exclude != nullptr || reserved != nullptr || replaced == nullptr || replacement == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     const std::string target = HostPath(replaced, call);

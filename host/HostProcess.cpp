@@ -44,7 +44,7 @@ std::u16string ModuleFileName(const char* call) {
 }
 
 // Vista's answer for a buffer too small: cut to fit, with its NUL.
-template <typename Char, typename Text> DWORD CopyName(const Text& name, Char* buffer, DWORD size) {
+DWORD CopyName(const std::u16string& name, LPWSTR buffer, DWORD size) {
     if (size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -52,7 +52,7 @@ template <typename Char, typename Text> DWORD CopyName(const Text& name, Char* b
     const bool fits = name.size() < size;
     const std::size_t copied = fits ? name.size() : size - 1;
     for (std::size_t i = 0; i < copied; ++i)
-        buffer[i] = static_cast<Char>(name[i]);
+        buffer[i] = static_cast<WCHAR>(name[i]);
     buffer[copied] = 0;
     if (!fits) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -117,22 +117,6 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     if (module != nullptr)
         NotModelled("GetModuleFileNameW", "the file name of another module");
     return CopyName(ModuleFileName("GetModuleFileNameW"), fileName, size);
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-    if (module != nullptr)
-        NotModelled("GetModuleFileNameA", "the file name of another module");
-    const std::u16string wide = ModuleFileName("GetModuleFileNameA");
-    std::string name;
-    if (!wide.empty()) {
-        const auto* units = reinterpret_cast<const WCHAR*>(wide.data());
-        const int chars = static_cast<int>(wide.size());
-        const int n = WideCharToMultiByte(CP_ACP, 0, units, chars, nullptr, 0, nullptr, nullptr);
-        name.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n > 0)
-            WideCharToMultiByte(CP_ACP, 0, units, chars, name.data(), n, nullptr, nullptr);
-    }
-    return CopyName(name, fileName, size);
 }
 
 // The program's own module (a null name, as window classes are registered

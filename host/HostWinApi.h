@@ -218,8 +218,6 @@ constexpr DWORD FILE_SHARE_DELETE = 0x4;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD OPEN_ALWAYS = 4;
-constexpr DWORD TRUNCATE_EXISTING = 5;
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
@@ -230,10 +228,8 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
-constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
-constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
 constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
 constexpr DWORD REPLACEFILE_IGNORE_ACL_ERRORS = 0x4;
 
@@ -281,7 +277,6 @@ using FARPROC = std::intptr_t(WINAPI*)();
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 // The same name in the system code page, as Windows turns it: best fit, and
 // "?" for each character the code page lacks.
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);

@@ -15,17 +15,12 @@ constexpr int CaptionMargin = 4;
 // of an item that fills the field exactly.
 constexpr int DrawingInset = 4;
 
-int WidestCaption(const TLayoutItem& item, const TTextMeasure& measure) {
+// The widest of the item's texts, each measured as `width` measures it.
+int Widest(const TLayoutItem& item, const TTextMeasure& measure,
+           int (TTextMeasure::*width)(const std::string&) const) {
     int widest = 0;
     for (const std::string& text : item.Texts)
-        widest = std::max(widest, measure.CaptionWidth(text));
-    return widest;
-}
-
-int WidestLiteral(const TLayoutItem& item, const TTextMeasure& measure) {
-    int widest = 0;
-    for (const std::string& text : item.Texts)
-        widest = std::max(widest, measure.LiteralWidth(text));
+        widest = std::max(widest, (measure.*width)(text));
     return widest;
 }
 
@@ -50,16 +45,17 @@ TPlace PlaceFor(const TLayoutItem& item, const TTextMeasure& measure,
     TPlace place{scale(b.Left), scale(b.Top), scale(b.Left + b.Width), scale(b.Top + b.Height)};
     switch (item.Kind) {
     case TLayoutItem::Label:
-        GrowLabel(place, item, WidestCaption(item, measure));
+        GrowLabel(place, item, Widest(item, measure, &TTextMeasure::CaptionWidth));
         break;
     case TLayoutItem::Button:
-        if (const int needed = WidestCaption(item, measure) + 2 * scale(CaptionMargin);
+        if (const int needed =
+                Widest(item, measure, &TTextMeasure::CaptionWidth) + 2 * scale(CaptionMargin);
             needed > place.Width())
             place.Right = place.Left + needed;
         break;
     case TLayoutItem::List:
         // The text field is the list less its frame and arrow button.
-        if (const int widest = WidestLiteral(item, measure);
+        if (const int widest = Widest(item, measure, &TTextMeasure::LiteralWidth);
             widest > 0 && widest + metrics.ListChrome > place.Width())
             place.Right = place.Left + widest + metrics.ListChrome + scale(DrawingInset);
         break;
