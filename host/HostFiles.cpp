@@ -61,34 +61,18 @@ BOOL Fail(DWORD error) {
 
 // ---- names ----------------------------------------------------------------
 
+// A name as the host's file system spells it: UTF-8, through the code-page
+// stand-in's own conversion.
 std::string HostPath(LPCWSTR name, const char* call) {
     if (name == nullptr)
         return {};
-    std::string path;
-    for (const WCHAR* p = name; *p != 0; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            NotModelled(call, "a name with a lone surrogate");
-        }
-        if (c < 0x80) {
-            path += static_cast<char>(c);
-        } else if (c < 0x800) {
-            path += static_cast<char>(0xC0 | (c >> 6));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            path += static_cast<char>(0xE0 | (c >> 12));
-            path += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            path += static_cast<char>(0xF0 | (c >> 18));
-            path += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            path += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    const int n =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        NotModelled(call, "a name with a lone surrogate");
+    std::string path(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, path.data(), n, nullptr, nullptr);
+    path.pop_back(); // its NUL
     return path;
 }
 
