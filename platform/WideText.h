@@ -29,14 +29,19 @@ inline std::string Utf8Text(const WideString& text) {
     return utf8;
 }
 
-// The wide text of UTF-8; a byte that starts no character becomes U+FFFD.
-inline WideString WideFromUtf8(std::string_view utf8) {
-    if (utf8.empty())
+// The wide text of 8-bit text in a code page; what the system cannot read
+// (in UTF-8, a byte that starts no character) becomes U+FFFD.
+inline WideString WideFromCodePage(UINT codePage, std::string_view text) {
+    if (text.empty())
         return {};
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     WideString wide(static_cast<std::size_t>(n > 0 ? n : 0), WCHAR{0});
     if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+        MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), n);
     return wide;
+}
+
+inline WideString WideFromUtf8(std::string_view utf8) {
+    return WideFromCodePage(CP_UTF8, utf8);
 }
