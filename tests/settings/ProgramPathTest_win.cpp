@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iterator>
-
 namespace {
 
 // Where the copy is, told to the copy itself.
@@ -23,12 +20,6 @@ constexpr DWORD PathRoom = 4 * MAX_PATH;
 // A bound for a run that hangs, not a timing: a test program starts under
 // Wine on a busy two-core machine in seconds.
 constexpr DWORD CopyRunBound = 60000; // milliseconds
-
-WideString OwnPath() {
-    WCHAR path[PathRoom] = {};
-    GetModuleFileNameW(nullptr, path, PathRoom);
-    return path;
-}
 
 TEST(ProgramPathCopy, FindsItselfAndKeepsItsSettingsBesideItself) {
     WCHAR expected[PathRoom] = {};

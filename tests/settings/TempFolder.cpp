@@ -54,6 +54,14 @@ WideString WideOf(const fs::path& path) {
 #endif
 }
 
+#ifdef _WIN32
+WideString OwnPath() {
+    WCHAR path[4 * MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    return path;
+}
+#endif
+
 namespace {
 
 std::string Printable(const fs::path& path) {

@@ -29,5 +29,11 @@ private:
 std::filesystem::path PathOf(const WideString& name);
 WideString WideOf(const std::filesystem::path& path);
 
+#ifdef _WIN32
+// The test program's own file name, read the tests' own way, not the
+// program's, in room ample for any temporary folder.
+WideString OwnPath();
+#endif
+
 void WriteBytes(const std::filesystem::path& fileName, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& fileName);

@@ -24,6 +24,8 @@ namespace {
 using model::Densities;
 using model::ModelMetrics;
 using model::NarrowFace;
+using model::Scaled;
+using model::Text;
 using model::TModelFace;
 using model::TModelMeasure;
 using model::WideFace;
@@ -49,11 +51,6 @@ std::vector<TLayoutItem> Form1Items(const std::vector<std::string>& devices) {
     return {LabelItem(Form1Layout.Label1),   ListItem(Form1Layout.Edit1, devices),
             LabelItem(Form1Layout.Label2),   ListItem(Form1Layout.Edit2, FormatTexts()),
             ButtonItem(Form1Layout.Button2), ButtonItem(Form1Layout.Button3)};
-}
-
-std::string Text(const TPlace& p) {
-    return std::to_string(p.Left) + "," + std::to_string(p.Top) + " - " + std::to_string(p.Right) +
-           "," + std::to_string(p.Bottom);
 }
 
 bool Overlap(const TPlace& a, const TPlace& b) {
@@ -143,10 +140,7 @@ TEST(Form1Layout, InTheNarrowFaceTheStoredLayoutIsKeptAtEveryDensity) {
         EXPECT_EQ(laidOut.Client, (TExtent{scale(516), scale(130)}));
         for (std::size_t i = 0; i < items.size(); ++i) {
             const TBounds& b = items[i].Bounds;
-            EXPECT_EQ(Text(laidOut.Places[i]),
-                      Text(TPlace{scale(b.Left), scale(b.Top), scale(b.Left + b.Width),
-                                  scale(b.Top + b.Height)}))
-                << Names[i];
+            EXPECT_EQ(Text(laidOut.Places[i]), Text(Scaled(b, dpi))) << Names[i];
         }
     }
 }

@@ -10,19 +10,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <string>
 
 namespace {
 
 // Set for the copy, so that it runs the tests instead of copying itself again.
 constexpr char CopyMarker[] = "OSTRELLE_RUNNING_AS_COPY";
-
-WideString OwnPath() {
-    WCHAR path[4 * MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    return path;
-}
 
 int RunCopy(int argc, char** argv) {
     const TTempFolder folder;

@@ -3,18 +3,11 @@
 #include "TempFolder.h"
 
 #include <filesystem>
-#include <iterator>
 
 namespace {
 
 // The test's own way to its file name, not the program's: far more room than
 // the temporary folder's path needs.
-WideString OwnPath() {
-    WCHAR path[4 * MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    return path;
-}
-
 void DrainMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -17,14 +17,11 @@ namespace {
 using model::Densities;
 using model::ModelMetrics;
 using model::NarrowFace;
+using model::Scaled;
+using model::Text;
 using model::TModelFace;
 using model::TModelMeasure;
 using model::WideFace;
-
-std::string Text(const TPlace& p) {
-    return std::to_string(p.Left) + "," + std::to_string(p.Top) + " - " + std::to_string(p.Right) +
-           "," + std::to_string(p.Bottom);
-}
 
 // The layer tests' form with items in its lists; more controls may follow.
 std::vector<TLayoutItem> TestFormItems(std::vector<std::string> devices = {},
@@ -38,11 +35,6 @@ enum { Label1, Edit1, Label2, Edit2, Button2, Button3, Extra };
 
 TLaidOutForm LayOutAt(const std::vector<TLayoutItem>& items, TModelFace face, int dpi) {
     return LayOut(test_form::Form, items, TModelMeasure(face, dpi), ModelMetrics(dpi));
-}
-
-TPlace Scaled(const TBounds& b, int dpi, int shift = 0) {
-    return TPlace{ScaleToDpi(b.Left, dpi) + shift, ScaleToDpi(b.Top, dpi),
-                  ScaleToDpi(b.Left + b.Width, dpi) + shift, ScaleToDpi(b.Top + b.Height, dpi)};
 }
 
 struct TScaleCase {

@@ -55,4 +55,16 @@ inline TLayoutMetrics ModelMetrics(int dpi) {
                           TExtent{2 * scale(3), scale(23) + 2 * scale(3)}};
 }
 
+// A place as the failure texts show it.
+inline std::string Text(const TPlace& p) {
+    return std::to_string(p.Left) + "," + std::to_string(p.Top) + " - " + std::to_string(p.Right) +
+           "," + std::to_string(p.Bottom);
+}
+
+// Stored bounds at a density: the edges scaled, moved right by the shift.
+inline TPlace Scaled(const TBounds& b, int dpi, int shift = 0) {
+    return TPlace{ScaleToDpi(b.Left, dpi) + shift, ScaleToDpi(b.Top, dpi),
+                  ScaleToDpi(b.Left + b.Width, dpi) + shift, ScaleToDpi(b.Top + b.Height, dpi)};
+}
+
 } // namespace model
