@@ -126,14 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Names, DeviceListNameTest, ::testing::ValuesIn(Cases),
 // letter of.
 const std::u16string Aiueo = u"\u30a2\u30a4\u30a6\u30a8\u30aa"; // アイウエオ
 const std::string AiueoBytes = "\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49";
-std::u16string Repeated(const std::u16string& text, int times) {
-    std::u16string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-std::string Repeated(const std::string& text, int times) {
-    std::string all;
+template <typename Text> Text Repeated(const Text& text, int times) {
+    Text all;
     for (int i = 0; i < times; ++i)
         all += text;
     return all;
