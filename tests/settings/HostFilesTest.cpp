@@ -80,7 +80,6 @@ TEST_F(HostFiles, AReadOnlyFileIsNeitherWrittenNorRemoved) {
               }),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadBytes(PathOf(file)), "old");
-    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(HostFiles, AnOpenHandleRefusesWhatItsShareModeDoesNotAllow) {

@@ -36,15 +36,6 @@ std::string SystemText(DWORD error) {
 
 class SettingsSave : public testing::Test {
 protected:
-    // A read-only or system file would outlive the folder on Windows.
-    void TearDown() override {
-        for (const std::u16string& name : Folder.Names()) {
-            const WideString file = Folder.File(name);
-            if ((GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-    }
-
     DWORD Attributes() const { return GetFileAttributesW(Ini.c_str()); }
 
     TTempFolder Folder;

@@ -22,7 +22,12 @@ TTempFolder::TTempFolder() {
 }
 
 TTempFolder::~TTempFolder() {
+    // A read-only, hidden or system file a test made would outlive the
+    // folder on Windows.
     std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(FPath, ignored))
+        if (!entry.is_directory(ignored))
+            SetFileAttributesW(WideOf(entry.path()).c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove_all(FPath, ignored);
 }
 
