@@ -100,6 +100,7 @@ def expand(table=None):
 
 
 def by_name(table=None):
+    """Every case (expand), by its name, in the list's order."""
     return {case.name: case for case in expand(table)}
 
 
