@@ -104,6 +104,12 @@ def by_name(table=None):
     return {case.name: case for case in expand(table)}
 
 
+def guest(cases):
+    """The cases the emulated machine runs: those marked for it, on the
+    build's program."""
+    return [c for c in cases if c.guest and c.program == "build"]
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     p.add_argument("--facts")
@@ -115,7 +121,7 @@ def main(argv):
     args = p.parse_args(argv)
     cases = expand(facts.read(args.facts))
     if args.command == "names":
-        print("\n".join(c.name for c in cases if c.guest or not args.guest))
+        print("\n".join(c.name for c in (guest(cases) if args.guest else cases)))
         return 0
     lines = ["# Written by e2e/cases/catalog.py from its list of cases: do not edit.\n"]
     for c in cases:
