@@ -45,6 +45,7 @@ import time
 from pathlib import Path
 
 from . import bounds, isolation
+from .isolation import shell_status  # noqa: F401 - rig.shell_status, for the rig's commands
 
 HERE = Path(__file__).resolve().parent
 DEFAULT_SINKS = ("Mic_In", "Cable_Out", "Speakers")
@@ -53,6 +54,9 @@ DEFAULT_SINKS = ("Mic_In", "Cable_Out", "Speakers")
 SOUND_PRIORITY = -11
 # A probe records at most this many sinks in one stream (32 channels).
 PROBE_SINKS = 16
+# The status of a test that cannot run on this machine (ctest's
+# SKIP_RETURN_CODE, OSTRELLE_SKIP_RETURN_CODE in cmake/WineTests.cmake).
+SKIPPED = 77
 # What a shared rig's desktop says once its tray host is made (its trace).
 DESKTOP_UP = "desktop message loop starting"
 
