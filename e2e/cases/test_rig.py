@@ -84,7 +84,7 @@ def phase_killed(info, tools):
     if here.options.wine:
         out = here.dir / "tray.out"
         with open(out, "wb") as f:
-            here.start_wine(Path(tools) / "tray_probe.exe", 1, 300, stdout=f)
+            here.start_wine(Path(tools) / "tray_probe.exe", 1, STAYS_S, stdout=f)
         bounds.wait_for(bounds.STARTS, lambda: "ready" in out.read_text(errors="replace"))
     Path(info + ".part").write_text(f"{pid_namespace()}\n")
     os.replace(info + ".part", info)
@@ -308,7 +308,7 @@ def test_two_rigs_side_by_side_each_torn_down(tmp_path):
                                      "--default-sink", sink, "--default-source", sink, "--",
                                      sys.executable, "-B", __file__, "identity",
                                      str(tmp_path / me), str(tmp_path / "go")])
-    bounds.wait_for(bounds.ANSWERS, lambda: all((tmp_path / me).exists() for me in rigs))
+    bounds.wait_for(bounds.WITH_RIG_REPORTS, lambda: all((tmp_path / me).exists() for me in rigs))
     (tmp_path / "go").touch()
     statuses = {me: p.wait() for me, p in rigs.items()}
     said = {me: ((tmp_path / me).read_text().split() if (tmp_path / me).exists() else ["", "", ""])
@@ -341,7 +341,7 @@ def test_a_killed_rig_leaves_nothing_behind(tools, tmp_path):
                                     str(WITH_RIG), "--display", "--", sys.executable, "-B",
                                     __file__, "killed", str(info), str(tools)],
                                    start_new_session=True)
-        bounds.wait_for(bounds.STARTS, lambda: info.exists())
+        bounds.wait_for(bounds.WITH_RIG_REPORTS, lambda: info.exists())
         namespace = info.read_text().strip() if info.exists() else None
         had = len(in_namespace(namespace)) if namespace else 0
         the_rig = int(Path(f"{info}.rig").read_text())
