@@ -23,7 +23,8 @@ ROOT = HERE.parent.parent
 WITH_RIG = ROOT / "rig" / "with-rig"
 # A killed rig's command stays up longer than any test waits for it.
 STAYS_S = 300
-# The default loopback holds the last 200 ms of what it relays.
+# The default loopback holds the last 200 ms of what it relays: a signal
+# played through it ends with this much silence, which pushes them out.
 LOOPBACK_HOLDS_S = 0.5
 
 
@@ -120,7 +121,7 @@ def tmp_entries():
 def test_sound_through_plain_null_sinks(new_rig, tmp_path):
     r = new_rig(wine=False)
     tone = tmp_path / "tone.wav"
-    signals.write(tone, signals.tone(1.5, freq=1000, amp=20000))
+    signals.write(tone, signals.tone(1.5, freq=1000, amp=20000), tail=LOOPBACK_HOLDS_S)
 
     # What is played into Mic_In is what its monitor, the default recording
     # device, records.
@@ -152,7 +153,6 @@ def test_sound_through_plain_null_sinks(new_rig, tmp_path):
     cable.wait_running()
     speakers.wait_running()
     sound.play(r, "Mic_In", tone)
-    time.sleep(LOOPBACK_HOLDS_S)
     cable.stop()
     speakers.stop()
     r.run(["pactl", "unload-module", module])
