@@ -45,6 +45,7 @@ import time
 from pathlib import Path
 
 from . import bounds, isolation
+from .isolation import shell_status  # noqa: F401 - rig.shell_status, for the rig's commands
 
 HERE = Path(__file__).resolve().parent
 DEFAULT_SINKS = ("Mic_In", "Cable_Out", "Speakers")
@@ -53,6 +54,9 @@ DEFAULT_SINKS = ("Mic_In", "Cable_Out", "Speakers")
 SOUND_PRIORITY = -11
 # A probe records at most this many sinks in one stream (32 channels).
 PROBE_SINKS = 16
+# The status of a test that cannot run on this machine (ctest's
+# SKIP_RETURN_CODE, OSTRELLE_SKIP_RETURN_CODE in cmake/WineTests.cmake).
+SKIPPED = 77
 # What a shared rig's desktop says once its tray host is made (its trace).
 DESKTOP_UP = "desktop message loop starting"
 
@@ -214,10 +218,6 @@ class Rig:
     def has_probe(self):
         return self.options.probe
 
-    @property
-    def has_display(self):
-        return self.options.display
-
     # --- starting and running commands -------------------------------------------
     def run(self, command, env=None, **kw):
         """Runs COMMAND in the rig and waits: a CompletedProcess, its output
@@ -312,7 +312,7 @@ class Rig:
         for sub in ("run", "pulse", "home", "tmp"):
             (self.dir / sub).mkdir(mode=0o700)
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "RIG_SHARED")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
         pulse = self.dir / "pulse"
         env.update(XDG_RUNTIME_DIR=str(self.dir / "run"), PULSE_RUNTIME_PATH=str(pulse),
                    PULSE_SERVER=f"unix:{pulse}/native", PULSE_COOKIE=str(pulse / "cookie"),
@@ -322,8 +322,6 @@ class Rig:
                    RIG_RATE=str(o.rate), RIG_PROBE="1" if o.probe else "0")
         if len(env["PULSE_SERVER"]) >= 108:
             raise RigError(f"working folder path too long for a socket: {self.dir}")
-        if o.warm:
-            env["RIG_SHARED"] = str(self.dir)
         if o.locale:
             env.update(LANG=o.locale, LC_ALL=o.locale)
             self._check_locale(env)
@@ -623,10 +621,6 @@ class JoinedRig(Rig):
     @property
     def has_probe(self):
         return self.shared_rig.options.probe
-
-    @property
-    def has_display(self):
-        return self.shared_rig.options.display
 
     def _bring_up(self):
         from . import screen, sound

@@ -79,6 +79,11 @@ MARKING = Bound(60, "all the tries at a marker a watcher reports: the first ones
                     "the watcher listens")
 
 # --- whole runs ---------------------------------------------------------------
+WITH_RIG_REPORTS = Bound(SERVER_STARTS.seconds + STARTS.seconds,
+                         "a rig of with-rig up, its servers answering (SERVER_STARTS), and its "
+                         "command reporting from inside it: at the latest once a Windows program "
+                         "it started there shows that it runs (STARTS); a watcher of its display "
+                         "listening takes far less")
 CASE = Bound(120, "one end-to-end case: a rig of its own, one or two program starts and its "
                   "recordings: about 5-10 s here")
 LONG_CASE = Bound(300, "a case that starts twenty programs or more, or records half a minute "

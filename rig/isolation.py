@@ -168,6 +168,12 @@ def _guards():
     return sys_ro, sysrq
 
 
+def shell_status(code):
+    """An exit status as a shell gives it: a process ended by signal N
+    (a negative code, as subprocess reports it) ends with 128 + N."""
+    return code if code >= 0 else 128 - code
+
+
 def _wait_for(pid):
     """Waits for PID, reaping every other child that ends meanwhile (the
     orphans of a pid namespace are given to its first process); returns
@@ -178,8 +184,7 @@ def _wait_for(pid):
         except ChildProcessError:
             return 1
         if ended == pid:
-            code = os.waitstatus_to_exitcode(status)
-            return code if code >= 0 else 128 - code
+            return shell_status(os.waitstatus_to_exitcode(status))
 
 
 def _pass_on(pid):

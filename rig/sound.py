@@ -69,21 +69,10 @@ def describe(found):
                      f"{s.spec}" for s in found) or "none"
 
 
-def streams_running(rig, kind, who, count=1):
-    """WHO has at least COUNT streams of KIND, each uncorked on a device that
-    is RUNNING."""
+def streams_running(rig, kind, who):
+    """WHO has streams of KIND, each uncorked on a device that is RUNNING."""
     found = streams(rig, kind, who)
-    return bool(found) and len(found) >= count and \
-        all(not s.corked and s.state == "RUNNING" for s in found)
-
-
-def wait_streams(rig, who, bound=bounds.STARTS):
-    """Waits until WHO plays (a running sink-input) and records (a running
-    source-output). An idle null sink works in 2-second blocks, so a signal
-    sent before the program's streams run may arrive seconds late or be
-    lost."""
-    return bounds.wait_for(bound, lambda: streams_running(rig, "sink-inputs", who)) and \
-        bounds.wait_for(bound, lambda: streams_running(rig, "source-outputs", who))
+    return bool(found) and all(not s.corked and s.state == "RUNNING" for s in found)
 
 
 def client_streams(rig):

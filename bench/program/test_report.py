@@ -177,7 +177,11 @@ class LoadSamplerTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder)
         every, measure.LOAD_EVERY_S = measure.LOAD_EVERY_S, 0.01
         self.addCleanup(setattr, measure, "LOAD_EVERY_S", every)
-        with measure.LoadSampler(folder / "load.csv") as sampler:
+        sampler = measure.LoadSampler(folder / "load.csv")
+        # Its thread writes a sample as soon as it starts, before the loop
+        # below could name a phase: the first phase is named before it.
+        sampler.phase = "delay"
+        with sampler:
             for phase in ("delay", "cost"):
                 sampler.phase = phase
                 deadline = time.monotonic() + 10

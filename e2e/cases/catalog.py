@@ -100,7 +100,14 @@ def expand(table=None):
 
 
 def by_name(table=None):
+    """Every case (expand), by its name, in the list's order."""
     return {case.name: case for case in expand(table)}
+
+
+def guest(cases):
+    """The cases the emulated machine runs: those marked for it, on the
+    build's program."""
+    return [c for c in cases if c.guest and c.program == "build"]
 
 
 def main(argv):
@@ -114,7 +121,7 @@ def main(argv):
     args = p.parse_args(argv)
     cases = expand(facts.read(args.facts))
     if args.command == "names":
-        print("\n".join(c.name for c in cases if c.guest or not args.guest))
+        print("\n".join(c.name for c in (guest(cases) if args.guest else cases)))
         return 0
     lines = ["# Written by e2e/cases/catalog.py from its list of cases: do not edit.\n"]
     for c in cases:

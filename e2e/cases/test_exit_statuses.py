@@ -14,8 +14,8 @@ import collections
 from pathlib import Path
 
 import signals
-from checks import check
-from program import Program, unmanaged
+from checks import check, check_unmanaged
+from program import Program
 
 from rig import bounds, sound
 
@@ -32,7 +32,7 @@ def test_exit_statuses(new_rig, exe, tools, runs):
     repro = tools / "open_playback_at_exit.exe"
     check(repro.is_file(), "the build has open_playback_at_exit.exe", str(repro))
     r = new_rig(display=True)
-    check(unmanaged(r), "Wine draws the program's frames itself (Managed=N)", "reg add failed")
+    check_unmanaged(r)
     for mode in ("leave", "close"):
         statuses = [r.run_wine(repro, "Cable_Out", mode).returncode for _ in range(runs)]
         tally(f"repro {mode}", statuses)

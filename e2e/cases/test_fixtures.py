@@ -119,7 +119,7 @@ def test_leaves_nothing_passes_a_tidy_command_and_its_status(tree):
                                               "are not tried")
 def test_leaves_nothing_names_mounts_and_namespaces(tree, tmp_path):
     """What only root can leave: a mount, a namespace a bind mount keeps, and
-    a process in a pid namespace of its own (as the Wine stage makes them)."""
+    a process in a pid namespace of its own (as e2e/wine/enter makes them)."""
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
     (tree / "build" / "mnt").mkdir()

@@ -16,8 +16,8 @@ import analyse
 import gate_signal
 import signals
 import pytest
-from checks import check
-from program import EXE, Program, settings_bytes, unmanaged
+from checks import check, check_unmanaged
+from program import EXE, Program, settings_bytes
 
 from rig import bounds, screen, sound
 
@@ -115,8 +115,7 @@ def start(new_rig, exe, settings=None, place=ASCII, tools=None, **rig_options):
     is checked first where the place names one other than the usual."""
     rig_options.setdefault("describe", dict(place.devices))
     r = new_rig(display=True, probe=True, locale=place.locale, **rig_options)
-    check(unmanaged(r), "Wine draws the program's frames itself (Managed=N)",
-          "reg add failed")
+    check_unmanaged(r)
     if place != ASCII:
         got = code_page(r, tools)
         check(got == place.code_page,

@@ -23,7 +23,8 @@ ROOT = HERE.parent.parent
 WITH_RIG = ROOT / "rig" / "with-rig"
 # A killed rig's command stays up longer than any test waits for it.
 STAYS_S = 300
-# The default loopback holds the last 200 ms of what it relays.
+# The default loopback holds the last 200 ms of what it relays: a signal
+# played through it ends with this much silence, which pushes them out.
 LOOPBACK_HOLDS_S = 0.5
 
 
@@ -84,7 +85,7 @@ def phase_killed(info, tools):
     if here.options.wine:
         out = here.dir / "tray.out"
         with open(out, "wb") as f:
-            here.start_wine(Path(tools) / "tray_probe.exe", 1, 300, stdout=f)
+            here.start_wine(Path(tools) / "tray_probe.exe", 1, STAYS_S, stdout=f)
         bounds.wait_for(bounds.STARTS, lambda: "ready" in out.read_text(errors="replace"))
     Path(info + ".part").write_text(f"{pid_namespace()}\n")
     os.replace(info + ".part", info)
@@ -120,7 +121,7 @@ def tmp_entries():
 def test_sound_through_plain_null_sinks(new_rig, tmp_path):
     r = new_rig(wine=False)
     tone = tmp_path / "tone.wav"
-    signals.write(tone, signals.tone(1.5, freq=1000, amp=20000))
+    signals.write(tone, signals.tone(1.5, freq=1000, amp=20000), tail=LOOPBACK_HOLDS_S)
 
     # What is played into Mic_In is what its monitor, the default recording
     # device, records.
@@ -152,7 +153,6 @@ def test_sound_through_plain_null_sinks(new_rig, tmp_path):
     cable.wait_running()
     speakers.wait_running()
     sound.play(r, "Mic_In", tone)
-    time.sleep(LOOPBACK_HOLDS_S)
     cable.stop()
     speakers.stop()
     r.run(["pactl", "unload-module", module])
@@ -308,7 +308,7 @@ def test_two_rigs_side_by_side_each_torn_down(tmp_path):
                                      "--default-sink", sink, "--default-source", sink, "--",
                                      sys.executable, "-B", __file__, "identity",
                                      str(tmp_path / me), str(tmp_path / "go")])
-    bounds.wait_for(bounds.ANSWERS, lambda: all((tmp_path / me).exists() for me in rigs))
+    bounds.wait_for(bounds.WITH_RIG_REPORTS, lambda: all((tmp_path / me).exists() for me in rigs))
     (tmp_path / "go").touch()
     statuses = {me: p.wait() for me, p in rigs.items()}
     said = {me: ((tmp_path / me).read_text().split() if (tmp_path / me).exists() else ["", "", ""])
@@ -341,7 +341,7 @@ def test_a_killed_rig_leaves_nothing_behind(tools, tmp_path):
                                     str(WITH_RIG), "--display", "--", sys.executable, "-B",
                                     __file__, "killed", str(info), str(tools)],
                                    start_new_session=True)
-        bounds.wait_for(bounds.STARTS, lambda: info.exists())
+        bounds.wait_for(bounds.WITH_RIG_REPORTS, lambda: info.exists())
         namespace = info.read_text().strip() if info.exists() else None
         had = len(in_namespace(namespace)) if namespace else 0
         the_rig = int(Path(f"{info}.rig").read_text())

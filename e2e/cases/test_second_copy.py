@@ -9,8 +9,8 @@ import re
 import time
 from pathlib import Path
 
-from checks import check
-from program import NAME, Program, settings_bytes, unmanaged
+from checks import check, check_unmanaged
+from program import NAME, Program, settings_bytes
 
 from rig import bounds, screen, sound
 
@@ -118,7 +118,7 @@ class SoundWatcher:
 
 def test_second_copy(new_rig, exe):
     r = new_rig(display=True)
-    check(unmanaged(r), "Wine draws the program's frames itself (Managed=N)", "reg add failed")
+    check_unmanaged(r)
     app = Path(r.env["RIG_DIR"]) / "app"
     first = Program(r, exe, app).install(SETTINGS).start()
     check(bounds.wait_for(bounds.STARTS, first.tray_icon), "the first copy puts its icon in the tray")
