@@ -880,7 +880,11 @@ def continuity_failures(out):
     if c["loopback_1ms"]["missing"]:
         failures.append("the rig's own loopback lost a burst: the measurement is not sound")
     if memory:
-        for key in ("rss_kb", "private_kb"):
+        # Growth is judged on the resident and the anonymous memory, where a
+        # leak shows. Private memory is not: a page of a DLL shared with
+        # another Wine process counts as private once that process ends, so
+        # it jumps by megabytes with nothing allocated.
+        for key in ("rss_kb", "rss_anon_kb"):
             grow = memory[key]["max"] - memory[key]["first"]
             lines.append(f"memory {key}: first {memory[key]['first']} highest "
                          f"{memory[key]['max']} last {memory[key]['last']}")

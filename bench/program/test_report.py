@@ -171,6 +171,38 @@ class PreviousRunTest(Fixture):
                               and line.startswith("| CPU")]), 4)
 
 
+class ContinuityMemoryTest(unittest.TestCase):
+    """The continuity check's judgement of the program's memory."""
+
+    def failures(self, rows):
+        out = Path(tempfile.mkdtemp(prefix="continuity-test."))
+        self.addCleanup(shutil.rmtree, out)
+        whole = {**{k: 0 for k in report.COUNTS}, "bursts": 100, "onset_ms": [30.0],
+                 "problems": [], "extra_at_s": []}
+        (out / "continuity.json").write_text(
+            json.dumps({name: whole for name in ("program", "loopback", "loopback_1ms")}))
+        with open(out / "memory.csv", "w") as f:
+            f.write("seconds,rss_kb,rss_anon_kb,private_kb\n")
+            for seconds, rss, anon, private in rows:
+                f.write(f"{seconds},{rss},{anon},{private}\n")
+        return report.continuity_failures(str(out))[1]
+
+    def test_growth_of_resident_or_anonymous_memory_fails_and_shared_pages_turned_private_do_not(self):
+        settled = report.MEMORY_SETTLE_S
+        grown = report.MEMORY_GROWTH_LIMIT_KB + 1000
+        cases = [
+            ("flat", [(settled, 33700, 14264, 14000), (settled + 20, 33700, 14264, 14000)], []),
+            ("another process's end turns shared pages private",
+             [(settled, 33700, 14264, 14000), (settled + 20, 33750, 14264, 31500)], []),
+            ("the heap grows",
+             [(settled, 33700, 14264, 14000), (settled + 20, 33700 + grown, 14264 + grown, 15000)],
+             [f"rss_kb grew by {grown} kB", f"rss_anon_kb grew by {grown} kB"]),
+        ]
+        for what, rows, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.failures(rows), expected)
+
+
 class LoadSamplerTest(unittest.TestCase):
     def test_samples_carry_the_phase_under_way(self):
         folder = Path(tempfile.mkdtemp(prefix="load-test."))
